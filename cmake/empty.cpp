@@ -1,0 +1,1 @@
+// Keeps a library of a subsystem without classes yet linkable.
