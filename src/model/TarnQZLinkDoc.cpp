@@ -1,0 +1,201 @@
+#include "model/TarnQZLinkDoc.h"
+
+#include "model/Archive.h"
+
+#include <memory>
+
+namespace {
+
+void IoBand(CArchive& ar, PackedBand& band)
+{
+    ar.Io(band.m_nGain);
+    ar.Io(band.m_nFreq);
+    ar.Io(band.m_nBandwidth);
+    ar.Io(band.m_nSlope);
+    ar.Io(band.m_nType);
+}
+
+void IoInput(CArchive& ar, PackedInChannel& in)
+{
+    for (auto& band : in.m_bands)
+        IoBand(ar, band);
+    ar.Io(in.m_bOn);
+    ar.Io(in.m_bPolarity);
+    ar.Io(in.m_nDelay);
+    ar.Io(in.m_nGain);
+    ar.Io(in.m_nEcho);
+    ar.Io(in.m_nEchoValue);
+    ar.Io(in.m_strName);
+}
+
+void IoOutput(CArchive& ar, PackedOutChannel& out)
+{
+    for (auto& band : out.m_bands)
+        IoBand(ar, band);
+    ar.Io(out.m_bOn);
+    ar.Io(out.m_bPolarity);
+    ar.Io(out.m_nDelay);
+    // The bank keeps every output gain twice; a load takes both copies into the same field.
+    ar.Io(out.m_nGain);
+    ar.Io(out.m_nGain);
+    ar.Io(out.m_nSources);
+    ar.Io(out.m_nReserved);
+    ar.Io(out.m_nHighPassFreq);
+    ar.Io(out.m_nHighPassFamily);
+    ar.Io(out.m_nHighPassSlope);
+    ar.Io(out.m_nLowPassFreq);
+    ar.Io(out.m_nLowPassFamily);
+    ar.Io(out.m_nLowPassSlope);
+    ar.Io(out.m_nLimThreshold);
+    ar.Io(out.m_nLimAttack);
+    ar.Io(out.m_nLimRelease);
+    ar.Io(out.m_strName);
+}
+
+// Code downstream relies on every output ending in its high-pass and low-pass section.
+bool CrossoversInPlace(const CAudio_Data& data)
+{
+    for (const auto& output : data.Outputs()) {
+        const CEQ& eq = output.Eq();
+        if (eq.Section(eq.Count() - 2).Type() != CFilter::highPass ||
+            eq.Section(eq.Count() - 1).Type() != CFilter::lowPass) {
+            return false;
+        }
+    }
+    return true;
+}
+
+CTarnQZLinkDoc::FileStatus ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    return ReadWholeFile(path, bytes) ? CTarnQZLinkDoc::FileStatus::ok
+                                      : CTarnQZLinkDoc::FileStatus::cannotOpen;
+}
+
+CTarnQZLinkDoc::FileStatus WriteFile(const std::string& path, const CArchive& ar)
+{
+    return WriteWholeFile(path, ar.Bytes()) ? CTarnQZLinkDoc::FileStatus::ok
+                                            : CTarnQZLinkDoc::FileStatus::cannotWrite;
+}
+
+} // namespace
+
+bool CTarnQZLinkDoc::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) return m_data.Serialize(ar);
+    return LoadData(ar, false);
+}
+
+bool CTarnQZLinkDoc::LoadData(CArchive& ar, bool wholeArchive)
+{
+    // Read into a copy, so that the settings outside the file and every field the file does
+    // not hold stay as they are, and take it only when the whole set was read.
+    auto loaded = std::make_unique<CAudio_Data>(m_data);
+    if (!loaded->Serialize(ar) || (wholeArchive && !ar.AtEnd()) || !CrossoversInPlace(*loaded)) {
+        return false;
+    }
+    m_data = std::move(*loaded);
+    return true;
+}
+
+bool CTarnQZLinkDoc::SerializeRecord(CArchive& ar, ProgramRecord& record)
+{
+    PackedProgram& program = record.m_program;
+    ar.Io(program.m_strName);
+    for (auto& in : program.m_inputs)
+        IoInput(ar, in);
+    for (auto& out : program.m_outputs)
+        IoOutput(ar, out);
+    return ar.Ok();
+}
+
+bool CTarnQZLinkDoc::SerializeBank(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        for (const auto& record : m_bank) {
+            m_scratch = record;
+            SerializeRecord(ar, m_scratch);
+        }
+        return ar.Ok();
+    }
+    return LoadBank(ar, false);
+}
+
+bool CTarnQZLinkDoc::LoadBank(CArchive& ar, bool wholeArchive)
+{
+    auto loaded = std::make_unique<Bank>(m_bank);
+    ProgramRecord scratch = m_scratch;
+    for (auto& record : *loaded) {
+        if (!SerializeRecord(ar, scratch)) return false;
+        record = scratch;
+    }
+    if (wholeArchive && !ar.AtEnd()) return false;
+    m_bank = std::move(*loaded);
+    m_scratch = std::move(scratch);
+    return true;
+}
+
+std::string CTarnQZLinkDoc::SerializeText(CArchive& ar, const std::string& text)
+{
+    std::string value = text;
+    ar.Io(value);
+    return ar.Ok() ? value : text;
+}
+
+CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::LoadParameterFile(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (const auto status = ReadFile(path, bytes); status != FileStatus::ok) return status;
+    CArchive ar(std::move(bytes));
+    return LoadData(ar, true) ? FileStatus::ok : FileStatus::badFormat;
+}
+
+CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::SaveParameterFile(const std::string& path)
+{
+    CArchive ar;
+    Serialize(ar);
+    return WriteFile(path, ar);
+}
+
+CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::SaveParameterFile(const std::string& path,
+                                                             const std::string& programName)
+{
+    const std::string ownName = m_data.Name();
+    m_data.SetName(programName);
+    const FileStatus status = SaveParameterFile(path);
+    m_data.SetName(ownName);
+    return status;
+}
+
+CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::LoadBankFile(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (const auto status = ReadFile(path, bytes); status != FileStatus::ok) return status;
+    CArchive ar(std::move(bytes));
+    return LoadBank(ar, true) ? FileStatus::ok : FileStatus::badFormat;
+}
+
+CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::SaveBankFile(const std::string& path)
+{
+    CArchive ar;
+    SerializeBank(ar);
+    return WriteFile(path, ar);
+}
+
+CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::LoadTextFile(const std::string& path, std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    if (const auto status = ReadFile(path, bytes); status != FileStatus::ok) return status;
+    CArchive ar(std::move(bytes));
+    const std::string read = SerializeText(ar, text);
+    if (!ar.Ok()) return FileStatus::badFormat;
+    text = read;
+    return FileStatus::ok;
+}
+
+CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::SaveTextFile(const std::string& path,
+                                                        const std::string& text)
+{
+    CArchive ar;
+    SerializeText(ar, text);
+    return WriteFile(path, ar);
+}
