@@ -1,0 +1,142 @@
+#pragma once
+#include "link/SerialResult.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// A serial port on termios. Every operation returns a result code (SerialResult: 0 success, a
+// named code, or an operating-system error) and keeps it as the last error; none throws.
+// Failures write a diagnostic text to the trace sink.
+//
+// The device is opened non-blocking; time-outs are waits in poll(). "Overlapped" keeps its
+// meaning for callers: a port opened without it takes no time-outs, only infinite waits.
+class CSerial
+{
+public:
+    enum EParity { EParNone = 0, EParOdd = 1, EParEven = 2, EParMark = 3, EParSpace = 4 };
+    enum EStopBits { EStop1 = 0, EStop1_5 = 1, EStop2 = 2 };
+    enum EHandshake { EHandshakeOff = 0, EHandshakeHardware = 1, EHandshakeSoftware = 2 };
+    enum EReadTimeout { EReadTimeoutNonblocking = 0, EReadTimeoutBlocking = 1 };
+    enum EEvent : unsigned {
+        EEventNone = 0,
+        EEventRecv = 0x0001,
+        EEventRcvEv = 0x0002,
+        EEventSend = 0x0004,
+        EEventCTS = 0x0008,
+        EEventDSR = 0x0010,
+        EEventRLSD = 0x0020,
+        EEventBreak = 0x0040,
+        EEventError = 0x0080,
+        EEventRing = 0x0100,
+        EEventAll = 0x01FF,
+    };
+    // Line-error bits reported with an event. EErrorHangup: the device went away (an adapter
+    // unplugged, the other side of a pseudo-terminal closed); it comes with EEventError.
+    enum EError : unsigned {
+        EErrorNone = 0,
+        EErrorRxOver = 0x0001,
+        EErrorOverrun = 0x0002,
+        EErrorRxParity = 0x0004,
+        EErrorFrame = 0x0008,
+        EErrorBreak = 0x0010,
+        EErrorTxFull = 0x0100,
+        EErrorHangup = 0x8000,
+    };
+    static constexpr unsigned kInfinite = 0xFFFFFFFFu;
+
+    CSerial();
+    CSerial(const CSerial&) = delete;
+    CSerial& operator=(const CSerial&) = delete;
+    virtual ~CSerial();
+
+    // Opens the device at path (a terminal). Queue sizes of 0 leave the driver alone; otherwise
+    // both must be at least 16. The port is exclusive: a second open of the same device fails.
+    virtual long Open(const std::string& path, unsigned inQueue = 0, unsigned outQueue = 0,
+                      bool overlapped = false);
+    virtual long Close();
+    virtual long Setup(int baudrate = 9600, int dataBits = 8, EParity parity = EParNone,
+                       EStopBits stopBits = EStop1);
+    virtual long SetEventChar(uint8_t eventChar, bool adjustMask = true);
+    virtual long SetMask(unsigned mask = EEventBreak | EEventError | EEventRecv);
+    // Waits up to timeoutMs for a port event and stores it for GetEventType.
+    virtual long WaitEvent(unsigned timeoutMs = kInfinite);
+    virtual long SetupHandshaking(EHandshake handshake);
+    virtual long SetupReadTimeouts(EReadTimeout mode);
+    virtual int GetBaudrate();
+    virtual int GetDataBits();
+    virtual EParity GetParity();
+    virtual EStopBits GetStopBits();
+    virtual EHandshake GetHandshaking();
+    virtual unsigned GetEventMask();
+    virtual uint8_t GetEventChar();
+    virtual long Write(const std::string& text, size_t* written = nullptr,
+                       unsigned timeoutMs = kInfinite);
+    virtual long Write(const void* data, size_t size, size_t* written = nullptr,
+                       unsigned timeoutMs = kInfinite);
+    // Fills the buffer with 0xDC, then reads. With non-blocking read time-outs it returns at
+    // once with what has arrived (possibly nothing); with blocking ones it waits for size bytes
+    // up to the time-out.
+    virtual long Read(void* data, size_t size, size_t* read = nullptr,
+                      unsigned timeoutMs = kInfinite);
+
+    long Purge();
+    long Break();
+    // The line-error bits since the last call (empty where the device keeps no counters).
+    long GetError(unsigned* errors);
+    bool GetCTS();
+    bool GetDSR();
+    bool GetRing();
+    bool GetRLSD();
+
+    // The events of the last wait limited to the mask; clears them.
+    unsigned GetEventType();
+
+    bool IsOpen() const { return m_hFile >= 0; }
+    long GetLastError() const { return m_lLastError; }
+    // Changes with every successful Open: events of an earlier opening can be told apart.
+    uint32_t OpenGeneration() const { return m_nGeneration; }
+    // Whether the device has modem-control lines (a pseudo-terminal has none).
+    bool HasModemLines() const { return m_bModemLines; }
+
+protected:
+    // Called after the owner has taken input, so that a listener may wait for more.
+    virtual void OnInputConsumed() {}
+    long Fail(long result, const char* trace);
+    long Succeed() { return m_lLastError = SerialResult::kSuccess; }
+    int Handle() const { return m_hFile; }
+    // Events the device reports by counters (modem lines, break, line errors) since the last
+    // call; 0 where the device keeps none.
+    unsigned PollCounterEvents(unsigned* errors);
+    bool HasCounters() const { return m_bCounters; }
+
+    long m_lLastError = SerialResult::kSuccess;
+    int m_hFile = -1;
+    std::atomic<unsigned> m_eEvent{0};
+    std::atomic<unsigned> m_dwEventMask{0};
+    bool m_bOverlapped = false;
+
+private:
+    long ModemLines(int set, int clear);
+    bool ModemStatus(int line, const char* name);
+    // Reads the line settings, lets change edit them and writes them back; the traces name
+    // the operation.
+    template <class Change> long Configure(const char* name, Change change);
+    bool ReadSettings(struct termios& tio, const char* name);
+    long WaitFor(short events, int64_t deadlineMs);
+
+    EReadTimeout m_eReadTimeout = EReadTimeoutNonblocking;
+    uint8_t m_cEventChar = 0;
+    uint32_t m_nGeneration = 0;
+    bool m_bModemLines = false;
+    bool m_bCounters = false;
+    struct Counters
+    {
+        int cts = 0, dsr = 0, rng = 0, dcd = 0, frame = 0, overrun = 0, parity = 0, brk = 0,
+            bufOverrun = 0;
+    } m_counters;
+    std::mutex m_counterMutex;
+    unsigned m_nPendingErrors = 0;
+};
