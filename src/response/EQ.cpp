@@ -18,6 +18,9 @@ void CEQ::Build(Kind kind, int count)
     high.m_bEqBand = 0;
     high.m_nFreq = 20;
     high.m_nIndex = 7;
+    // Configured as the setters would: a new crossover section is marked, so the first search
+    // of a new parameter set hands both sections to the link.
+    high.m_bChanged = 1;
 
     CFilter& low = m_sections.back();
     low.m_nType = CFilter::lowPass;
@@ -25,6 +28,7 @@ void CEQ::Build(Kind kind, int count)
     low.m_nFreq = 20000;
     low.m_nSentFreq = 20000;
     low.m_nIndex = 7;
+    low.m_bChanged = 1;
 }
 
 void CEQ::SetPlotRect(const PlotRect& plot)

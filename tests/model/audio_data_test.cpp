@@ -119,8 +119,9 @@ TEST(ChannelRecords, EachSetterRaisesItsOwnMark)
         EXPECT_EQ(record.NameChanged(), c.mark == name) << c.what;
         EXPECT_EQ(record.ParamsChanged(), c.mark == params) << c.what;
         EXPECT_EQ(record.LimiterChanged(), c.mark == limiter) << c.what;
+        // Sections keep the marks they were built with (crossover sections start marked).
         for (int j = 0; j < record.BandCount(); ++j) {
-            EXPECT_EQ(record.Band(j).Changed(), 0) << c.what;
+            EXPECT_EQ(record.Band(j).Changed(), CAudio_OutData().Band(j).Changed()) << c.what;
         }
     }
 
@@ -223,7 +224,7 @@ TEST(ChannelRecords, OutputCopyTakesValuesButNotIdentityCodesOrMarks)
     EXPECT_EQ(target.ParamsChanged(), 0);
     EXPECT_EQ(target.LimiterChanged(), 0);
     for (int j = 0; j < target.BandCount(); ++j)
-        EXPECT_EQ(target.Band(j).Changed(), 0) << j;
+        EXPECT_EQ(target.Band(j).Changed(), CAudio_OutData().Band(j).Changed()) << j;
 }
 
 TEST(ChannelRecords, InputCopyTakesEchoAndSections)
