@@ -1,0 +1,188 @@
+#include "link/Trace.h"
+#include "platform/Bitmaps.h"
+#include "platform/DialogTemplate.h"
+#include "platform/Events.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/Skin.h"
+#include "platform/TraceLog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr ControlSpec kControls[] = {
+    {1001, ControlKind::Label, "Name:", 7, 9, 40, 8},
+    {1002, ControlKind::DropList, "", 50, 7, 60, 80},
+    {IDOK, ControlKind::DefPushButton, "OK", 20, 40, 50, 14},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 80, 40, 50, 14},
+};
+constexpr DialogTemplate kDialog{900, "Test", 150, 60, "Arial", 9, kControls};
+
+TEST(DialogTemplate, PlacesNumberedControlsInDialogUnits)
+{
+    CDialogBase dlg(kDialog);
+    const CDialogUnits units(DialogFont("Arial", 9));
+    ASSERT_GT(units.BaseX(), 3);
+    ASSERT_GT(units.BaseY(), 8);
+    EXPECT_EQ(dlg.size(), units.ToPixels(0, 0, 150, 60).size());
+    EXPECT_EQ(dlg.windowTitle(), "Test");
+
+    auto* label = dlg.ControlAs<QLabel>(1001);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Name:");
+    EXPECT_EQ(label->geometry(), units.ToPixels(7, 9, 40, 8));
+    EXPECT_EQ(label->x(), units.X(7));
+    EXPECT_NE(dlg.ControlAs<QComboBox>(1002), nullptr);
+    EXPECT_EQ(dlg.Control(4711), nullptr);
+    EXPECT_EQ(dlg.Control(kNoId), nullptr);
+}
+
+TEST(DialogTemplate, FactoryMakesCustomControlsAndStandardButtonsEndTheDialog)
+{
+    bool asked = false;
+    CDialogBase dlg(kDialog, nullptr, [&](const ControlSpec& spec, QWidget* parent) -> QWidget* {
+        if (spec.id != 1001) return nullptr;
+        asked = true;
+        return new QPushButton("custom", parent);
+    });
+    EXPECT_TRUE(asked);
+    EXPECT_NE(dlg.ControlAs<QPushButton>(1001), nullptr);
+
+    QTimer::singleShot(0, &dlg, [&] { dlg.ControlAs<QPushButton>(IDOK)->click(); });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    QTimer::singleShot(0, &dlg, [&] { dlg.ControlAs<QPushButton>(IDCANCEL)->click(); });
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+}
+
+TEST(MessageBox, RecorderAnswersAndRestoresThePreviousHandler)
+{
+    CMessageBoxRecorder outer;
+    {
+        CMessageBoxRecorder inner;
+        inner.SetAnswer(IDYES);
+        EXPECT_EQ(ShowMessageBox("first", MB_YESNO), IDYES);
+        ASSERT_EQ(inner.Messages().size(), 1u);
+        EXPECT_EQ(inner.Messages()[0].caption, "VRK");
+        EXPECT_EQ(inner.Messages()[0].style, unsigned(MB_YESNO));
+    }
+    EXPECT_EQ(ShowMessageBox("second"), IDANSWER_OK);
+    EXPECT_EQ(outer.Texts(), std::vector<std::string>{"second"});
+}
+
+TEST(MessageBox, HeldOpenBoxRunsQueuedWorkInsideItsLoop)
+{
+    CMessageBoxRecorder recorder;
+    int delivered = 0;
+    bool returned = false;
+    recorder.HoldOpenUntil([&] { return delivered == 2; });
+    recorder.WhileOpen([&](const MessageBoxRequest&) {
+        ++delivered;
+        QTimer::singleShot(0, [&] {
+            EXPECT_FALSE(returned);
+            ++delivered;
+        });
+    });
+    ShowMessageBox("held");
+    returned = true;
+    EXPECT_EQ(delivered, 2);
+}
+
+TEST(FileDialog, TestsHandInThePathAndFiltersConvert)
+{
+    FileDialogRequest seen;
+    auto previous = SetFileDialogHandler([&](const FileDialogRequest& r) {
+        seen = r;
+        return std::optional<std::string>("/tmp/a.dia24");
+    });
+    const auto path = ChooseFile({true, "Save", "", "x", "A|*.dia24||"});
+    SetFileDialogHandler(previous);
+    EXPECT_EQ(path, "/tmp/a.dia24");
+    EXPECT_TRUE(seen.save);
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"Parameter Files (*.dia24)|*.dia24||", "Parameter Files (*.dia24)"},
+        {"A|*.a|B|*.b;*.c||", "A (*.a);;B (*.b *.c)"},
+        {"Only (*.x);;Other (*.y)", "Only (*.x);;Other (*.y)"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(ToQtFilter(in), out) << in;
+}
+
+TEST(Bitmaps, EveryResourceIsDrawnAndTheMaskHasTwoColours)
+{
+    for (int id = 206; id <= 214; ++id)
+        EXPECT_FALSE(BitmapImage(id).isNull()) << id;
+    EXPECT_TRUE(BitmapImage(205).isNull());
+    EXPECT_TRUE(BitmapImage(215).isNull());
+
+    const QImage mask = BitmapImage(208);
+    EXPECT_EQ(mask.size(), BitmapImage(207).size());
+    EXPECT_EQ(mask.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(mask.pixel(mask.width() / 2, mask.height() / 2), qRgb(0, 0, 0));
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x) {
+            const QRgb c = mask.pixel(x, y);
+            ASSERT_TRUE(c == qRgb(0, 0, 0) || c == qRgb(255, 255, 255)) << x << "," << y;
+        }
+}
+
+TEST(Events, OneTypePerRegisteredName)
+{
+    const auto a = RegisteredEventType("vrk-test-a");
+    EXPECT_EQ(RegisteredEventType("vrk-test-a"), a);
+    EXPECT_NE(RegisteredEventType("vrk-test-b"), a);
+    EXPECT_GE(int(a), int(QEvent::User));
+}
+
+TEST(Skin, MissingSkinFileIsOnlyADiagnosticAndTheLookIsTheSame)
+{
+    std::vector<std::string> traces;
+    SetTraceSink([&](std::string_view t) { traces.emplace_back(t); });
+    QTemporaryDir dir;
+    const QString present = dir.filePath("xpsteel.smf");
+    QFile(present).open(QIODevice::WriteOnly);
+
+    const QPalette before = QApplication::palette();
+    ASSERT_EQ(SkinStart(), 1);
+    EXPECT_EQ(SkinLoadFile(dir.filePath("missing.smf").toLocal8Bit().constData()), 0);
+    EXPECT_EQ(SkinLoadFile(present.toLocal8Bit().constData()), 1);
+    QWidget frame;
+    EXPECT_EQ(SkinMainWindow(&frame, "MainFrame"), 1);
+    EXPECT_EQ(SkinDialogs("Dialog"), 1);
+    const QPalette steel = QApplication::palette();
+    EXPECT_NE(steel.color(QPalette::Window), before.color(QPalette::Window));
+    EXPECT_EQ(frame.palette().color(QPalette::Window), steel.color(QPalette::Window));
+    SkinStop();
+    EXPECT_FALSE(SkinStarted());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), before.color(QPalette::Window));
+    SetTraceSink({});
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_NE(traces[0].find("missing.smf"), std::string::npos);
+}
+
+QStringList g_logged;
+void Capture(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    if (QString::fromLatin1(context.category) == "vrk.trace") g_logged << text;
+}
+
+TEST(TraceLog, TraceTextsReachTheLoggingCategory)
+{
+    QLoggingCategory::setFilterRules("vrk.trace.debug=true");
+    const auto previous = qInstallMessageHandler(Capture);
+    RouteTraceToLogging();
+    Trace("port opened");
+    qInstallMessageHandler(previous);
+    SetTraceSink({});
+    EXPECT_EQ(g_logged, QStringList{"port opened"});
+}
+
+} // namespace
