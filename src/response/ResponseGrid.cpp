@@ -35,7 +35,10 @@ const std::array<double, kGridCount> kGridFreqs = {
 
 int FreqToX(double f, int w)
 {
-    return static_cast<int>(std::log10(f / 20.0) * (w / 3));
+    // Held as DbToY is, so that a frequency of a corrupt record (zero or negative) cannot
+    // overflow the integer.
+    const double x = std::clamp(std::log10(f / 20.0) * (w / 3), -1e6, 1e6);
+    return std::isnan(x) ? 0 : static_cast<int>(x);
 }
 
 int DbToY(double d, int h)

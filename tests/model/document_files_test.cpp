@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 namespace {
 
@@ -208,6 +209,35 @@ TEST_F(DocumentFiles, DamagedParameterFilesLeaveTheDocumentAsItWas)
 
     EXPECT_EQ(doc.LoadParameterFile(Path("missing.dia48")), Status::cannotOpen);
     EXPECT_EQ(StoredSet(doc), before);
+}
+
+TEST_F(DocumentFiles, CorruptValuesInAParameterFileAreHandledSafely)
+{
+    // Every loaded value reaches the response math and the plot mapping at once: corrupt
+    // bytes anywhere must load or be refused, never read or compute out of bounds (the
+    // sanitizer build checks the computations).
+    CTarnQZLinkDoc source;
+    Fill(source);
+    source.Data().SetPlotRect({0, 0, 600, 300});
+    ASSERT_EQ(source.SaveParameterFile(Path("good.dia48")), Status::ok);
+    const auto good = Bytes(Path("good.dia48"));
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<size_t> position(0, good.size() - 1);
+    std::uniform_int_distribution<int> value(0, 255);
+    CTarnQZLinkDoc doc;
+    doc.Data().SetPlotRect({0, 0, 600, 300});
+    for (int round = 0; round < 100; ++round) {
+        auto bytes = good;
+        for (int k = 0; k < 8; ++k)
+            bytes[position(random)] = static_cast<uint8_t>(value(random));
+        Write(Path("corrupt.dia48"), bytes);
+        const auto before = StoredSet(doc);
+        if (doc.LoadParameterFile(Path("corrupt.dia48")) == Status::ok) {
+            doc.Data().SetPlotRect({0, 0, 600, 300});
+        } else {
+            ASSERT_EQ(StoredSet(doc), before) << round;
+        }
+    }
 }
 
 TEST_F(DocumentFiles, DamagedBankFilesLeaveTheBankAsItWas)
