@@ -40,6 +40,13 @@ AnswerOutcome Notify(unsigned notification, uintptr_t wParam, AnswerProblem prob
     return outcome;
 }
 
+// The panel files an uploaded program under its number: data for a program outside the bank
+// (1 to 30) would land in no record, or mix into the next program's image.
+bool IsBankProgram(int program)
+{
+    return program >= 1 && program <= kLastProgram;
+}
+
 AnswerProblem NameProblem(const ChannelBlock& block)
 {
     return block.nameFiltered ? AnswerProblem::TextFiltered : AnswerProblem::None;
@@ -104,8 +111,11 @@ AnswerOutcome TakeInputData(const ReceivedFrame& frame, const AnswerTarget& targ
     }
     const int index = frame.header.item;
     if (index >= target.rxSet.InputCount()) return Removed(AnswerProblem::ChannelIndex);
+    const bool upload = frame.header.code == kUploadReadCode;
+    if (upload && !IsBankProgram(frame.header.program))
+        return Removed(AnswerProblem::ProgramNumber);
     const ChannelBlock block = ReadInputBlock(frame.payload);
-    if (frame.header.code == kUploadReadCode)
+    if (upload)
         StoreBlock(block, target.rxImage.m_inputs[static_cast<size_t>(index)]);
     else
         StoreBlock(block, target.rxSet.Input(index));
@@ -122,6 +132,8 @@ AnswerOutcome TakeOutputData(const ReceivedFrame& frame, const AnswerTarget& tar
     }
     const int index = frame.header.item;
     if (index >= target.rxSet.OutputCount()) return Removed(AnswerProblem::ChannelIndex);
+    if (upload && !IsBankProgram(frame.header.program))
+        return Removed(AnswerProblem::ProgramNumber);
     const ChannelBlock block = ReadOutputBlock(frame.payload);
     if (upload)
         StoreBlock(block, target.rxImage.m_outputs[static_cast<size_t>(index)]);
@@ -129,10 +141,7 @@ AnswerOutcome TakeOutputData(const ReceivedFrame& frame, const AnswerTarget& tar
         StoreBlock(block, target.rxSet.Output(index));
     if (index + 1 != target.outputs) return Removed(NameProblem(block));
     if (!upload) return Notify(WM_LINK_RECALLED, 0, NameProblem(block));
-    // The panel files an uploaded program under its number; one outside the bank is not filed.
-    const int program = frame.header.program;
-    if (program < 1 || program > kLastProgram) return Removed(AnswerProblem::ProgramNumber);
-    return Notify(WM_LINK_PROGRAM, static_cast<uintptr_t>(program), NameProblem(block));
+    return Notify(WM_LINK_PROGRAM, frame.header.program, NameProblem(block));
 }
 
 AnswerOutcome TakeProgramName(const ReceivedFrame& frame, const AnswerTarget& target)

@@ -2,6 +2,9 @@
 
 #include "model/Latin1.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 void TrimTrailingSpaces(std::string& text)
@@ -29,16 +32,26 @@ std::string FixedWidthText(std::string_view utf8, size_t width, size_t maxChars)
 std::string FilterReceivedText(std::span<const uint8_t> bytes, bool trimLeading, bool* replaced)
 {
     std::string text;
+    std::vector<bool> wasReplaced;
     text.reserve(bytes.size());
-    bool any = false;
+    wasReplaced.reserve(bytes.size());
+    bool foreignByte = false;
     for (uint8_t b : bytes) {
         const bool printable = b >= 0x20 && b <= 0x7F;
-        any = any || !printable;
         text.push_back(printable ? static_cast<char>(b) : ' ');
+        wasReplaced.push_back(!printable);
+        foreignByte = foreignByte || (!printable && b != 0);
     }
     TrimTrailingSpaces(text);
+    const size_t end = text.size();
     if (trimLeading) TrimLeadingSpaces(text);
-    if (replaced) *replaced = any;
+    const size_t start = end - text.size();
+    // Zero bytes after a short name are the usual padding, not a fault; any other unprintable
+    // byte is, and so is a zero byte left inside the text.
+    if (replaced)
+        *replaced = foreignByte || std::any_of(wasReplaced.begin() + static_cast<ptrdiff_t>(start),
+                                               wasReplaced.begin() + static_cast<ptrdiff_t>(end),
+                                               [](bool r) { return r; });
     return text;
 }
 

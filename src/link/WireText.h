@@ -12,8 +12,8 @@
 std::string FixedWidthText(std::string_view utf8, size_t width, size_t maxChars = SIZE_MAX);
 
 // A text the processor sent: every byte below 0x20 or above 0x7F becomes a space, then trailing
-// spaces (and leading ones too when asked) are removed. `replaced` (if given) tells whether any
-// byte had to be replaced.
+// spaces (and leading ones too when asked) are removed. `replaced` (if given) tells whether an
+// unprintable byte was met (zero bytes of padding that was trimmed away do not count).
 std::string FilterReceivedText(std::span<const uint8_t> bytes, bool trimLeading = false,
                                bool* replaced = nullptr);
 

@@ -159,6 +159,8 @@ TEST(WireText, ReceivedTextsAreFilteredAndTrimmed)
         {{0x00, 0x01, 0x1F, 0x80, 0xFF, 0x0A}, false, "", true},
         {{'~', 0x7F}, false, "~\x7F", false},
         {{}, true, "", false},
+        {{'A', 'B', 0, 0, 0, 0, 0, 0}, false, "AB", false},
+        {{'A', 0, 'B', 0, 0, 0, 0, 0}, false, "A B", true},
     };
     for (const auto& c : cases) {
         bool replaced = !c.replaced;
