@@ -93,7 +93,9 @@ bool CTarnQZLinkDoc::LoadData(CArchive& ar, bool wholeArchive)
     if (!loaded->Serialize(ar) || (wholeArchive && !ar.AtEnd()) || !CrossoversInPlace(*loaded)) {
         return false;
     }
-    m_data = std::move(*loaded);
+    // Copied, not moved: the sections stay where they are, so editors and the graph that hold
+    // a record or a section keep holding the same one.
+    m_data = *loaded;
     return true;
 }
 

@@ -100,7 +100,9 @@ TEST_F(DocumentFiles, ParameterFileRoundTripRestoresEveryChannel)
 
     CTarnQZLinkDoc loaded;
     loaded.Data().SetLedMode(1);
+    const CFilter* highPass = &loaded.Data().Output(5).HighPass();
     ASSERT_EQ(loaded.LoadParameterFile(Path("set.dia48")), Status::ok);
+    EXPECT_EQ(&loaded.Data().Output(5).HighPass(), highPass); // editors may hold a section
     EXPECT_EQ(loaded.Data().Input(0).Name(), "Lead");
     EXPECT_EQ(loaded.Data().Input(2).EchoValue(), 31);
     EXPECT_EQ(loaded.Data().Output(5).HighPass().Family(), CFilter::linkwitzRiley);
