@@ -1,0 +1,192 @@
+#include "sim/ChannelPayload.h"
+
+#include "model/Latin1.h"
+
+namespace {
+
+void Put16(std::vector<uint8_t>& out, size_t at, int value)
+{
+    out[at] = uint8_t(value & 0xFF);
+    out[at + 1] = uint8_t((value >> 8) & 0xFF);
+}
+
+int16_t Get16(std::span<const uint8_t> in, size_t at)
+{
+    return int16_t(uint16_t(in[at] | (in[at + 1] << 8)));
+}
+
+void PutBand(std::vector<uint8_t>& out, size_t at, const PackedBand& band)
+{
+    Put16(out, at, band.m_nGain);
+    Put16(out, at + 2, band.m_nFreq);
+    Put16(out, at + 4, band.m_nBandwidth);
+    out[at + 6] = band.m_nSlope;
+    out[at + 7] = band.m_nType;
+}
+
+PackedBand GetBand(std::span<const uint8_t> in, size_t at)
+{
+    PackedBand band;
+    band.m_nGain = Get16(in, at);
+    band.m_nFreq = Get16(in, at + 2);
+    band.m_nBandwidth = Get16(in, at + 4);
+    band.m_nSlope = in[at + 6];
+    band.m_nType = in[at + 7];
+    return band;
+}
+
+template <class Channel> void PutCommon(std::vector<uint8_t>& out, const Channel& channel)
+{
+    for (int j = 0; j < kPackedBands; ++j)
+        PutBand(out, size_t(j) * 8, channel.m_bands[size_t(j)]);
+    out[48] = channel.m_bOn;
+    out[49] = channel.m_bPolarity;
+    Put16(out, 50, channel.m_nDelay);
+    Put16(out, 52, channel.m_nGain);
+}
+
+template <class Channel> void GetCommon(std::span<const uint8_t> in, Channel& channel)
+{
+    for (int j = 0; j < kPackedBands; ++j)
+        channel.m_bands[size_t(j)] = GetBand(in, size_t(j) * 8);
+    channel.m_bOn = in[48];
+    channel.m_bPolarity = in[49];
+    channel.m_nDelay = Get16(in, 50);
+    channel.m_nGain = Get16(in, 52);
+}
+
+void PutName(std::vector<uint8_t>& out, size_t at, const std::string& name)
+{
+    const auto field = TextField(name, kChannelNameLength, 0);
+    std::copy(field.begin(), field.end(), out.begin() + long(at));
+}
+
+// The 8-byte channel-parameter write: on, polarity, delay, gain and one more byte.
+template <class Channel> uint8_t ApplyChannelParams(std::span<const uint8_t> in, Channel& channel)
+{
+    channel.m_bOn = in[0];
+    channel.m_bPolarity = in[1];
+    channel.m_nDelay = Get16(in, 2);
+    channel.m_nGain = Get16(in, 4);
+    return in[6];
+}
+
+} // namespace
+
+std::vector<uint8_t> TextField(const std::string& text, size_t width, uint8_t pad)
+{
+    std::string bytes = ToLatin1(text);
+    if (bytes.size() > width) bytes.resize(width);
+    std::vector<uint8_t> field(width, pad);
+    std::copy(bytes.begin(), bytes.end(), field.begin());
+    return field;
+}
+
+std::string FieldText(std::span<const uint8_t> bytes)
+{
+    std::string text;
+    for (uint8_t b : bytes) {
+        if (b == 0) break;
+        text.push_back(char(b));
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return FromLatin1(text);
+}
+
+std::vector<uint8_t> EncodeInputData(const PackedInChannel& channel)
+{
+    std::vector<uint8_t> out(kInputDataLength, 0);
+    PutCommon(out, channel);
+    out[54] = channel.m_nEcho;
+    out[55] = channel.m_nEchoValue;
+    PutName(out, 56, channel.m_strName);
+    return out;
+}
+
+std::vector<uint8_t> EncodeOutputData(const PackedOutChannel& channel)
+{
+    std::vector<uint8_t> out(kOutputDataLength, 0);
+    PutCommon(out, channel);
+    out[54] = channel.m_nSources;
+    Put16(out, 56, channel.m_nHighPassFreq);
+    out[58] = channel.m_nHighPassFamily;
+    out[59] = channel.m_nHighPassSlope;
+    Put16(out, 60, channel.m_nLowPassFreq);
+    out[62] = channel.m_nLowPassFamily;
+    out[63] = channel.m_nLowPassSlope;
+    Put16(out, 64, channel.m_nLimThreshold);
+    out[66] = channel.m_nLimAttack;
+    out[67] = channel.m_nLimRelease;
+    PutName(out, 72, channel.m_strName);
+    return out;
+}
+
+bool DecodeInputData(std::span<const uint8_t> in, PackedInChannel& channel)
+{
+    if (in.size() != size_t(kInputDataLength)) return false;
+    GetCommon(in, channel);
+    channel.m_nEcho = in[54];
+    channel.m_nEchoValue = in[55];
+    channel.m_strName = FieldText(in.subspan(56, kChannelNameLength));
+    return true;
+}
+
+bool DecodeOutputData(std::span<const uint8_t> in, PackedOutChannel& channel)
+{
+    if (in.size() != size_t(kOutputDataLength)) return false;
+    GetCommon(in, channel);
+    channel.m_nSources = in[54];
+    channel.m_nHighPassFreq = Get16(in, 56);
+    channel.m_nHighPassFamily = in[58];
+    channel.m_nHighPassSlope = in[59];
+    channel.m_nLowPassFreq = Get16(in, 60);
+    channel.m_nLowPassFamily = in[62];
+    channel.m_nLowPassSlope = in[63];
+    channel.m_nLimThreshold = Get16(in, 64);
+    channel.m_nLimAttack = in[66];
+    channel.m_nLimRelease = in[67];
+    channel.m_strName = FieldText(in.subspan(72, kChannelNameLength));
+    return true;
+}
+
+bool ApplyInputParam(int code, std::span<const uint8_t> in, PackedInChannel& channel)
+{
+    if (in.size() != size_t(kParamLength)) return false;
+    if (code >= 0 && code < kPackedBands) {
+        channel.m_bands[size_t(code)] = GetBand(in, 0);
+    } else if (code == 6) {
+        channel.m_nEcho = ApplyChannelParams(in, channel);
+    } else if (code == 7) {
+        channel.m_strName = FieldText(in);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ApplyOutputParam(int code, std::span<const uint8_t> in, PackedOutChannel& channel)
+{
+    if (in.size() != size_t(kParamLength)) return false;
+    if (code >= 0 && code < kPackedBands) {
+        channel.m_bands[size_t(code)] = GetBand(in, 0);
+    } else if (code == 6) {
+        channel.m_nSources = ApplyChannelParams(in, channel);
+    } else if (code == 7) {
+        channel.m_nHighPassFreq = Get16(in, 0);
+        channel.m_nHighPassFamily = in[2];
+        channel.m_nHighPassSlope = in[3];
+        channel.m_nLowPassFreq = Get16(in, 4);
+        channel.m_nLowPassFamily = in[6];
+        channel.m_nLowPassSlope = in[7];
+    } else if (code == 8) {
+        channel.m_nLimThreshold = Get16(in, 0);
+        channel.m_nLimAttack = in[2];
+        channel.m_nLimRelease = in[3];
+    } else if (code == 9) {
+        channel.m_strName = FieldText(in);
+    } else {
+        return false;
+    }
+    return true;
+}

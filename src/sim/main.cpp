@@ -1,0 +1,95 @@
+// vrk-sim: a simulated processor on a pseudo-terminal. Prints the device path to open and
+// answers until it is stopped (Ctrl+C or SIGTERM).
+#include "sim/SimProcessor.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int Usage(const char* problem)
+{
+    if (problem) std::cerr << "vrk-sim: " << problem << "\n";
+    std::cerr << "usage: vrk-sim --model 2400|2600|3600|4800 [--id N] [--ident TEXT] [--verbose]\n"
+                 "  --model  the processor's model (also 24, 26, 36, 48); default 4800\n"
+                 "  --id     its device id, 1 to 250; default 1\n"
+                 "  --ident  the 9-character identification it reports; default QZ_P_V1.0\n"
+                 "  --verbose  print every frame received\n";
+    return 2;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    char cell[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(cell, sizeof cell, "%02X ", b);
+        text += cell;
+    }
+    if (!text.empty()) text.pop_back();
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int model = 3;
+    int id = 1;
+    std::string ident;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") return Usage(nullptr);
+        if (arg == "--verbose") {
+            verbose = true;
+        } else if (arg == "--model" && hasValue) {
+            const auto index = CSimProcessor::ModelIndexOf(argv[++i]);
+            if (!index) return Usage("unknown model");
+            model = *index;
+        } else if (arg == "--id" && hasValue) {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || value < 1 || value > 250) return Usage("the id is 1 to 250");
+            id = int(value);
+        } else if (arg == "--ident" && hasValue) {
+            ident = argv[++i];
+        } else {
+            return Usage(("unknown or incomplete option " + arg).c_str());
+        }
+    }
+
+    // The signals are taken by sigwait below, not by the processor's thread.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    CSimProcessor processor(model, id);
+    if (!ident.empty()) processor.SetIdentText(ident);
+    if (verbose) {
+        const auto start = std::chrono::steady_clock::now();
+        processor.SetFrameObserver([start](const CSimProcessor::LoggedFrame& frame) {
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(frame.time - start).count();
+            std::fprintf(stderr, "%8lld ms  %s\n", static_cast<long long>(ms),
+                         Hex(frame.bytes).c_str());
+        });
+    }
+    std::string error;
+    if (!processor.Start(&error)) {
+        std::cerr << "vrk-sim: " << error << "\n";
+        return 1;
+    }
+    std::cout << processor.SlavePath() << std::endl;
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    processor.Stop();
+    return 0;
+}
