@@ -96,7 +96,7 @@ std::string FieldText(std::span<const uint8_t> bytes)
 
 std::vector<uint8_t> EncodeInputData(const PackedInChannel& channel)
 {
-    std::vector<uint8_t> out(kInputDataLength, 0);
+    std::vector<uint8_t> out(kInputBlockLength, 0);
     PutCommon(out, channel);
     out[54] = channel.m_nEcho;
     out[55] = channel.m_nEchoValue;
@@ -106,7 +106,7 @@ std::vector<uint8_t> EncodeInputData(const PackedInChannel& channel)
 
 std::vector<uint8_t> EncodeOutputData(const PackedOutChannel& channel)
 {
-    std::vector<uint8_t> out(kOutputDataLength, 0);
+    std::vector<uint8_t> out(kOutputBlockLength, 0);
     PutCommon(out, channel);
     out[54] = channel.m_nSources;
     Put16(out, 56, channel.m_nHighPassFreq);
@@ -124,7 +124,7 @@ std::vector<uint8_t> EncodeOutputData(const PackedOutChannel& channel)
 
 bool DecodeInputData(std::span<const uint8_t> in, PackedInChannel& channel)
 {
-    if (in.size() != size_t(kInputDataLength)) return false;
+    if (in.size() != size_t(kInputBlockLength)) return false;
     GetCommon(in, channel);
     channel.m_nEcho = in[54];
     channel.m_nEchoValue = in[55];
@@ -134,7 +134,7 @@ bool DecodeInputData(std::span<const uint8_t> in, PackedInChannel& channel)
 
 bool DecodeOutputData(std::span<const uint8_t> in, PackedOutChannel& channel)
 {
-    if (in.size() != size_t(kOutputDataLength)) return false;
+    if (in.size() != size_t(kOutputBlockLength)) return false;
     GetCommon(in, channel);
     channel.m_nSources = in[54];
     channel.m_nHighPassFreq = Get16(in, 56);

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/ChannelBlock.h"
 #include "model/PackedProgram.h"
 
 #include <cstdint>
@@ -11,10 +12,7 @@
 // parameter writes in the layout of the link's catalogue. The processor stores what it is sent
 // as it comes; limiting values is the PC's business.
 
-constexpr int kInputDataLength = 64;
-constexpr int kOutputDataLength = 80;
 constexpr int kParamLength = 8;
-constexpr int kChannelNameLength = 8;
 
 std::vector<uint8_t> EncodeInputData(const PackedInChannel& channel);
 std::vector<uint8_t> EncodeOutputData(const PackedOutChannel& channel);
