@@ -56,10 +56,15 @@ void BM_ChannelCalcCurve(benchmark::State& state)
 }
 BENCHMARK(BM_ChannelCalcCurve);
 
+// state.range(0): 1 every section active, 0 a new set (every section flat).
 void BM_WholeSetRecompute(benchmark::State& state)
 {
     CAudio_Data data;
-    MakeBusy(data);
+    if (state.range(0)) {
+        MakeBusy(data);
+    } else {
+        data.SetPlotRect(kPlot);
+    }
     for (auto _ : state) {
         for (auto& input : data.Inputs()) {
             for (int j = 0; j < input.BandCount(); ++j)
@@ -73,7 +78,7 @@ void BM_WholeSetRecompute(benchmark::State& state)
         benchmark::DoNotOptimize(data.Output(7).CurvePoints().data());
     }
 }
-BENCHMARK(BM_WholeSetRecompute)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeSetRecompute)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 class FileFixture
 {
