@@ -52,6 +52,9 @@ public:
     Bank& ProgramBank() { return m_bank; }
     const Bank& ProgramBank() const { return m_bank; }
     const ProgramRecord& Scratch() const { return m_scratch; }
+    // Set by the panel ("Device－..."), emptied for the start page.
+    void SetTitle(const std::string& title) { m_strTitle = title; }
+    const std::string& Title() const { return m_strTitle; }
 
 private:
     static bool SerializeRecord(CArchive& ar, ProgramRecord& record);
@@ -62,4 +65,5 @@ private:
     CAudio_Data m_data;
     Bank m_bank{};
     ProgramRecord m_scratch;
+    std::string m_strTitle;
 };
