@@ -13,7 +13,13 @@ class CAudio_Data;
 // state, and the outcome tells the session what to do with its queue, which notification to
 // raise and which text to show. The session finishes its own bookkeeping (assembled count, head
 // removal, hunting flags) before it raises the notification or shows the text, since either
-// may open a box in which further frames arrive.
+// may open a box in which further frames arrive. In the session, per assembled frame:
+//   auto frame = ParseFrame(bytes);          // not good: drop, hunt again, the head stays
+//   AnswerOutcome o = TakeAnswer(*frame, target);
+//   reset the assembly and the hunting flags;
+//   if (o.action == AnswerAction::RemoveHead && queue not empty) remove the head;
+//   if (!o.message.empty()) show it;
+//   if (o.notification) post (o.posted) or send it with o.wParam, lParam 0.
 
 inline constexpr int kProgramCount = 31; // program 0 (working state) and programs 1 to 30
 inline constexpr int kLastProgram = 30;
