@@ -1,0 +1,40 @@
+#pragma once
+#include "device/PanelView.h"
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class CPanelLogic;
+
+// The panel's face on the console: the connect dialog answers with the command line's port and
+// id, a file dialog with the command line's file, a message box prints its text on stderr, and
+// the transfer box is a nested event loop that ends when the busy flag drops.
+class CConsoleView : public IPanelView
+{
+public:
+    explicit CConsoleView(std::ostream& err) : m_err(err) {}
+
+    void SetLogic(CPanelLogic* logic) { m_logic = logic; }
+    void SetPort(std::string port, int deviceId);
+    void SetFile(std::string path) { m_file = std::move(path); }
+
+    std::optional<PortChoice> ChoosePortAndId(const std::string& presetPort) override;
+    void WaitWhileBusy() override;
+    void ShowMessage(const std::string& text, MessageIcon icon) override;
+    std::optional<std::string> ChooseFile(const FileRequest& request) override;
+
+    const std::vector<std::string>& Messages() const { return m_messages; }
+    bool Said(const std::string& text) const;
+
+    // Runs the event loop until done() holds or limitMs have passed; returns done().
+    static bool WaitUntil(const std::function<bool()>& done, int limitMs);
+
+private:
+    std::ostream& m_err;
+    CPanelLogic* m_logic = nullptr;
+    PortChoice m_port;
+    std::string m_file;
+    std::vector<std::string> m_messages;
+};

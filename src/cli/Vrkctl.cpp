@@ -1,0 +1,419 @@
+#include "cli/Vrkctl.h"
+
+#include "cli/ConsoleView.h"
+#include "device/PanelLogic.h"
+#include "device/ReportTable.h"
+#include "link/ports/SerialPorts.h"
+#include "model/Audio_Data.h"
+#include "model/DataDefine.h"
+#include "model/TarnQZLinkDoc.h"
+
+#include <charconv>
+#include <cstdio>
+#include <iomanip>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace Vrkctl {
+namespace {
+
+constexpr int kRecallLimitMs = 60 * 1000;
+constexpr int kIdentLimitMs = 2000;
+constexpr int kSettleLimitMs = 10 * 60 * 1000;
+constexpr const char* kReadErrorText = "File read Error";
+constexpr const char* kWriteErrorText = "MusicFile Write Error";
+constexpr const char* kEmptyNameText = "Program Name is not empty";
+
+constexpr const char* kUsageText =
+    "usage: vrkctl ports\n"
+    "       vrkctl info     --port DEV [--id N] [--model 24|26|36|48]\n"
+    "       vrkctl get      --port DEV [--id N] [--model M] FILE\n"
+    "       vrkctl put      --port DEV [--id N] [--model M] FILE\n"
+    "       vrkctl recall   --port DEV [--id N] [--model M] P\n"
+    "       vrkctl store    --port DEV [--id N] [--model M] P NAME\n"
+    "       vrkctl delete   --port DEV [--id N] [--model M] P\n"
+    "       vrkctl backup   --port DEV [--id N] [--model M] FILE\n"
+    "       vrkctl restore  --port DEV [--id N] [--model M] FILE\n"
+    "       vrkctl report   FILE [--model M] [--format text|csv]\n"
+    "       vrkctl response FILE --channel A|B|C|D|1..8 [--format csv]\n";
+
+struct Options
+{
+    std::string command;
+    std::map<std::string, std::string> named; // --port, --id, --model, --format, --channel
+    std::vector<std::string> positional;
+};
+
+// Positional arguments and the options each command takes.
+struct CommandShape
+{
+    std::string_view name;
+    int positionals;
+    bool device;
+};
+
+constexpr CommandShape kCommands[] = {
+    {"ports", 0, false},  {"info", 0, true},    {"get", 1, true},       {"put", 1, true},
+    {"recall", 1, true},  {"store", 2, true},   {"delete", 1, true},    {"backup", 1, true},
+    {"restore", 1, true}, {"report", 1, false}, {"response", 1, false},
+};
+
+const CommandShape* ShapeOf(const std::string& name)
+{
+    for (const CommandShape& shape : kCommands)
+        if (shape.name == name) return &shape;
+    return nullptr;
+}
+
+std::optional<int> ParseInt(const std::string& text)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream& err)
+{
+    static const std::set<std::string> kNamed = {"--port", "--id", "--model", "--format",
+                                                 "--channel"};
+    if (args.empty()) return std::nullopt;
+    Options options;
+    options.command = args[0];
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (kNamed.count(arg)) {
+            if (i + 1 >= args.size()) {
+                err << "vrkctl: " << arg << " needs a value\n";
+                return std::nullopt;
+            }
+            options.named[arg] = args[++i];
+        } else if (arg.size() > 2 && arg.rfind("--", 0) == 0) {
+            err << "vrkctl: unknown option " << arg << '\n';
+            return std::nullopt;
+        } else {
+            options.positional.push_back(arg);
+        }
+    }
+    const CommandShape* shape = ShapeOf(options.command);
+    if (!shape) {
+        err << "vrkctl: unknown command " << options.command << '\n';
+        return std::nullopt;
+    }
+    if (static_cast<int>(options.positional.size()) != shape->positionals) {
+        err << "vrkctl: " << options.command << " takes " << shape->positionals << " argument(s)\n";
+        return std::nullopt;
+    }
+    if (shape->device && !options.named.count("--port")) {
+        err << "vrkctl: " << options.command << " needs --port\n";
+        return std::nullopt;
+    }
+    return options;
+}
+
+// --model, else the model a file's extension names (".dia24", ".dat36" ...), else 4 in/8 out.
+const PanelFamily* ChooseFamily(const Options& options, const std::string& file, std::ostream& err)
+{
+    if (auto it = options.named.find("--model"); it != options.named.end()) {
+        const PanelFamily* family = FamilyOfShortName(it->second);
+        if (!family) err << "vrkctl: unknown model " << it->second << " (24, 26, 36 or 48)\n";
+        return family;
+    }
+    for (const PanelFamily& family : kPanelFamilies) {
+        for (std::string_view ext : {family.parameterExt, family.bankExt})
+            if (file.size() >= ext.size() &&
+                file.compare(file.size() - ext.size(), ext.size(), ext.data(), ext.size()) == 0)
+                return &family;
+    }
+    return FamilyOfModel(3);
+}
+
+std::optional<int> ProgramNumber(const std::string& text, std::ostream& err)
+{
+    const std::optional<int> program = ParseInt(text);
+    if (!program || *program < 1 || *program > CPanelLogic::kStoredPrograms) {
+        err << "vrkctl: a program number is 1 to 30\n";
+        return std::nullopt;
+    }
+    return program;
+}
+
+int Ports(std::ostream& out, std::ostream& err)
+{
+    std::vector<SerialPortEntry> ports;
+    std::string error;
+    if (!ListSerialPorts(ports, false, &error)) {
+        err << error << '\n';
+        return deviceFailure;
+    }
+    for (const SerialPortEntry& port : ports)
+        out << port.m_strListName << '\t' << port.m_strOpenPath << '\t' << port.m_strDescription
+            << (port.m_bUsbPort ? "\tUSB" : "") << '\n';
+    return ok;
+}
+
+// ---- report and response: files only ----------------------------------------------------------
+
+int LoadParameterFile(CTarnQZLinkDoc& doc, const std::string& path, std::ostream& err)
+{
+    if (doc.LoadParameterFile(path) != CTarnQZLinkDoc::FileStatus::ok) {
+        err << kReadErrorText << '\n';
+        return fileError;
+    }
+    return ok;
+}
+
+int Report(const Options& options, std::ostream& out, std::ostream& err)
+{
+    const std::string& file = options.positional[0];
+    const PanelFamily* family = ChooseFamily(options, file, err);
+    const std::string format =
+        options.named.count("--format") ? options.named.at("--format") : "text";
+    if (!family || (format != "text" && format != "csv")) {
+        if (family) err << "vrkctl: --format is text or csv\n";
+        return usage;
+    }
+    CTarnQZLinkDoc doc;
+    if (int status = LoadParameterFile(doc, file, err); status != ok) return status;
+    const CReportTable table(doc.Data(), *family);
+    if (format == "csv") {
+        for (int row = 0; row < CReportTable::kRows; ++row) {
+            for (int column = 0; column < table.ColumnCount(); ++column)
+                out << (column ? "," : "") << table.Cell(row, column);
+            out << '\n';
+        }
+        return ok;
+    }
+    for (char ch : table.Header())
+        if (ch != '\r') out << ch;
+    out << "\n\n";
+    for (int row = -1; row < CReportTable::kRows; ++row) {
+        for (int column = 0; column < table.ColumnCount(); ++column) {
+            const std::string cell = row < 0 ? table.Heading(column) : table.Cell(row, column);
+            out << std::left << std::setw(column ? 11 : 12) << cell;
+        }
+        out << '\n';
+    }
+    return ok;
+}
+
+int Response(const Options& options, std::ostream& out, std::ostream& err)
+{
+    const auto channel = options.named.find("--channel");
+    const auto format = options.named.find("--format");
+    if (channel == options.named.end() || channel->second.size() != 1 ||
+        (format != options.named.end() && format->second != "csv")) {
+        err << "vrkctl: response needs --channel A|B|C|D|1..8 (and --format csv at most)\n";
+        return usage;
+    }
+    const char name = channel->second[0];
+    const bool input = name >= 'A' && name <= 'D';
+    if (!input && !(name >= '1' && name <= '8')) {
+        err << "vrkctl: --channel is A, B, C, D or 1 to 8\n";
+        return usage;
+    }
+    CTarnQZLinkDoc doc;
+    if (int status = LoadParameterFile(doc, options.positional[0], err); status != ok)
+        return status;
+    const CAudio_Channel& record =
+        input ? static_cast<const CAudio_Channel&>(doc.Data().Input(name - 'A'))
+              : doc.Data().Output(name - '1');
+    const double gainDb = GainDb(record.Gain());
+    for (int f = 0; f < kGridCount; ++f) {
+        double sum = 0;
+        for (int s = 0; s < record.BandCount(); ++s)
+            sum += record.Band(s).ResponseDb()[static_cast<size_t>(f)];
+        char line[96];
+        std::snprintf(line, sizeof line, "%.3f,%.3f,%.3f\n", kGridFreqs[static_cast<size_t>(f)],
+                      sum, sum + gainDb);
+        out << line;
+    }
+    return ok;
+}
+
+// ---- device commands ---------------------------------------------------------------------------
+
+class DeviceSession
+{
+public:
+    DeviceSession(const PanelFamily& family, std::ostream& out, std::ostream& err)
+        : m_out(out), m_err(err), m_view(err), m_logic(family, m_doc, m_view)
+    {
+        m_view.SetLogic(&m_logic);
+    }
+
+    CPanelLogic& Logic() { return m_logic; }
+    CConsoleView& View() { return m_view; }
+    CAudio_Data& Data() { return m_doc.Data(); }
+
+    // The panel's connect sequence, then the working state, then the identification.
+    int Connect(const std::string& port, int deviceId)
+    {
+        m_view.SetPort(port, deviceId);
+        if (!m_logic.Connect()) return deviceFailure;
+        if (Wait([this] { return m_logic.RecalledCount() > 0; }, kRecallLimitMs) != ok)
+            return deviceFailure;
+        CConsoleView::WaitUntil(
+            [this] { return m_logic.IdentCount() > 0 || !m_logic.IsConnected(); }, kIdentLimitMs);
+        if (!m_logic.IsConnected()) return deviceFailure;
+        if (m_logic.IdentCount() == 0) m_err << "vrkctl: the processor did not identify itself\n";
+        return ok;
+    }
+
+    // Runs the loop until done, a disconnection or the limit; status 1 unless done.
+    int Wait(const std::function<bool()>& done, int limitMs)
+    {
+        CConsoleView::WaitUntil([&] { return done() || !m_logic.IsConnected(); }, limitMs);
+        if (done() && m_logic.IsConnected()) return ok;
+        if (m_logic.IsConnected()) m_err << "vrkctl: the processor did not finish in time\n";
+        return deviceFailure;
+    }
+
+    int WaitSettled()
+    {
+        return Wait([this] { return m_logic.IsSettled(); }, kSettleLimitMs);
+    }
+
+    int FileStatus() const
+    {
+        return m_view.Said(kReadErrorText) || m_view.Said(kWriteErrorText) ? fileError : ok;
+    }
+
+private:
+    std::ostream& m_out;
+    std::ostream& m_err;
+    CTarnQZLinkDoc m_doc;
+    CConsoleView m_view;
+    CPanelLogic m_logic;
+};
+
+void PrintInfo(CPanelLogic& logic, std::ostream& out)
+{
+    const CAudio_Data& data = logic.Data();
+    out << "identification: " << logic.Link().Ident() << '\n'
+        << "model: " << logic.Link().Model() << '\n'
+        << "user programs: " << data.UserPrograms() << '\n';
+    for (int p = 0; p <= CPanelLogic::kStoredPrograms; ++p)
+        out << p << ": " << logic.ProgramNames()[static_cast<size_t>(p)] << '\n';
+    out << "LED mode: " << LedModeText(data.LedMode()) << '\n'
+        << "delay unit: " << DelayUnitText(data.DelayUnit()) << '\n';
+    for (int k = 0; k < 4; ++k)
+        out << "information " << k + 1 << ": " << data.Info(k) << '\n';
+    for (int k = 0; k < 4; ++k)
+        out << "interface " << k + 1 << ": " << data.Interface(k) << '\n';
+}
+
+std::string WithoutLeadingBlanks(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+int Device(const Options& options, std::ostream& out, std::ostream& err)
+{
+    const std::string& command = options.command;
+    const std::string file =
+        (command == "get" || command == "put" || command == "backup" || command == "restore")
+            ? options.positional[0]
+            : std::string();
+    const PanelFamily* family = ChooseFamily(options, file, err);
+    if (!family) return usage;
+    int deviceId = 1;
+    if (auto it = options.named.find("--id"); it != options.named.end()) {
+        const std::optional<int> id = ParseInt(it->second);
+        if (!id || *id < 1 || *id > 250) {
+            err << "vrkctl: --id is 1 to 250\n";
+            return usage;
+        }
+        deviceId = *id;
+    }
+    std::optional<int> program;
+    std::string name;
+    if (command == "recall" || command == "store" || command == "delete") {
+        program = ProgramNumber(options.positional[0], err);
+        if (!program) return usage;
+    }
+    if (command == "store") {
+        name = WithoutLeadingBlanks(options.positional[1]);
+        if (name.empty()) {
+            err << kEmptyNameText << '\n';
+            return usage;
+        }
+    }
+
+    DeviceSession session(*family, out, err);
+    CPanelLogic& logic = session.Logic();
+    session.View().SetFile(file);
+    if (int status = session.Connect(options.named.at("--port"), deviceId); status != ok)
+        return status;
+
+    if (command == "info") {
+        PrintInfo(logic, out);
+        return ok;
+    }
+    if (command == "get") {
+        logic.OnFileSave();
+        return session.FileStatus();
+    }
+    if (command == "put") {
+        logic.OnFileOpen();
+        if (int status = session.FileStatus(); status != ok) return status;
+        return session.WaitSettled();
+    }
+    auto& names = logic.ProgramNames();
+    const size_t p = program ? static_cast<size_t>(*program) : 0;
+    if (command == "recall") {
+        // As the Program dialog: a program without a name is not recalled.
+        if (WithoutLeadingBlanks(names[p]).empty()) {
+            err << kEmptyNameText << '\n';
+            return deviceFailure;
+        }
+        session.Data().SetName(WithoutLeadingBlanks(names[p]));
+        logic.State().m_nProgram = *program;
+        const int before = logic.RecalledCount();
+        logic.RecallProgram(*program);
+        return session.Wait([&] { return logic.RecalledCount() > before; }, kRecallLimitMs);
+    }
+    if (command == "store") {
+        session.Data().SetName(name);
+        names[p] = name;
+        logic.State().m_nProgram = *program;
+        logic.StoreProgram(*program);
+        return session.WaitSettled();
+    }
+    if (command == "delete") {
+        if (logic.State().m_nProgram == *program) logic.State().m_nProgram = 0;
+        names[p].clear();
+        logic.DeleteProgram(*program);
+        return session.WaitSettled();
+    }
+    if (command == "backup") {
+        logic.UploadAllPrograms();
+        const int status = session.Wait(
+            [&] { return logic.LastProgramReceived() == CPanelLogic::kStoredPrograms; },
+            kSettleLimitMs);
+        return status != ok ? status : session.FileStatus();
+    }
+    // restore
+    logic.DownloadAllPrograms();
+    if (int status = session.FileStatus(); status != ok) return status;
+    return session.WaitSettled();
+}
+
+} // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    const std::optional<Options> options = Parse(args, err);
+    if (!options) {
+        err << kUsageText;
+        return usage;
+    }
+    if (options->command == "ports") return Ports(out, err);
+    if (options->command == "report") return Report(*options, out, err);
+    if (options->command == "response") return Response(*options, out, err);
+    return Device(*options, out, err);
+}
+
+} // namespace Vrkctl

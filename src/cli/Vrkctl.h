@@ -1,0 +1,13 @@
+#pragma once
+#include <ostream>
+#include <string>
+#include <vector>
+
+// vrkctl: the panel's logic without widgets, for backups and scripted work. Needs a running
+// Qt core application (the pump and the port events run on its event loop).
+namespace Vrkctl {
+enum Exit : int { ok = 0, deviceFailure = 1, usage = 2, fileError = 3 };
+
+// Runs one command line (without the program name); output on out, messages on err.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+} // namespace Vrkctl

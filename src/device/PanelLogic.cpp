@@ -1,0 +1,627 @@
+#include "device/PanelLogic.h"
+
+#include "device/PasswordFile.h"
+#include "link/ChangeSearch.h"
+#include "link/Frame.h"
+#include "link/ParameterMessages.h"
+#include "link/ports/SerialPorts.h"
+#include "model/Archive.h"
+#include "model/Audio_Data.h"
+#include "model/TarnQZLinkDoc.h"
+
+#include <QDir>
+#include <QEvent>
+#include <utility>
+
+namespace {
+
+constexpr const char* kUnableToOpenPort = "Unable to open COM-port";
+constexpr const char* kWaitLimitText = "Unable to Open COM-Port";
+constexpr const char* kIdentErrorText = "Device is error!";
+constexpr const char* kModelErrorText = "DeviceType is error!";
+constexpr const char* kReadErrorText = "File read Error";
+constexpr const char* kWriteErrorText = "MusicFile Write Error";
+// System items the connect sequence reads after the 31 program names.
+constexpr int kSettingsItems[] = {kSystemGenerator, kSystemInterface, kSystemInformation,
+                                  kSystemLedMode, kSystemDelayUnit};
+constexpr int kUploadCode = 119;
+
+// The port's event message is registered once, at the first panel.
+void EnsurePortMessage()
+{
+    if (CSerialWnd::DefaultComMsg() == 0)
+        CSerialWnd::SetDefaultComMsg(static_cast<unsigned>(QEvent::registerEventType()));
+}
+
+// The file title of a path: its name without folder and extension.
+std::string FileTitle(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+std::string WithSuffix(const std::string& path, std::string_view mustContain)
+{
+    return path.find(mustContain) == std::string::npos ? path + std::string(mustContain) : path;
+}
+
+// A port name as the connect dialog lists it becomes the path of its device.
+std::string DevicePath(const std::string& port)
+{
+    std::vector<SerialPortEntry> ports;
+    if (!port.empty() && port.front() != '/') ListSerialPorts(ports, false);
+    return DevicePathForPort(port, ports);
+}
+
+bool IsLevelPoll(const CSendData& message)
+{
+    const uint8_t* bytes = message.Bytes();
+    return message.Length() > 5 && bytes[1] == kTypeRead && bytes[4] == kKindSystem &&
+           bytes[5] == kSystemLevels;
+}
+
+bool HasPendingChanges(const CAudio_Data& data)
+{
+    auto sectionsChanged = [](const CAudio_Channel& channel) {
+        for (int j = 0; j < channel.BandCount(); ++j)
+            if (channel.Band(j).Changed()) return true;
+        return false;
+    };
+    for (int i = 0; i < data.InputCount(); ++i) {
+        const CAudio_InData& input = data.Input(i);
+        if (input.NameChanged() || input.ParamsChanged() || sectionsChanged(input)) return true;
+    }
+    for (int k = 0; k < data.OutputCount(); ++k) {
+        const CAudio_OutData& output = data.Output(k);
+        if (output.NameChanged() || output.ParamsChanged() || output.LimiterChanged() ||
+            sectionsChanged(output))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CPanelLogic::CPanelLogic(const PanelFamily& family, CTarnQZLinkDoc& doc, IPanelView& view,
+                         PumpMode pumpMode)
+    : m_family(family), m_doc(doc), m_view(view), m_pumpMode(pumpMode),
+      m_target([this](unsigned message, uintptr_t wParam, intptr_t lParam) {
+          return OnLinkMessage(message, wParam, lParam);
+      })
+{
+    EnsurePortMessage();
+    m_state.m_nModel = family.model;
+    m_link.SetOutputCount(family.outputs);
+    m_strShownName = Data().Name();
+    m_pumpTimer.setTimerType(Qt::PreciseTimer);
+    m_pumpTimer.setInterval(family.tickMs);
+    QObject::connect(&m_pumpTimer, &QTimer::timeout, [this] { OnPumpTick(m_family.pumpTimerId); });
+}
+
+CPanelLogic::~CPanelLogic()
+{
+    m_pumpTimer.stop();
+    m_link.ClosePort();
+}
+
+CAudio_Data& CPanelLogic::Data()
+{
+    return m_doc.Data();
+}
+
+std::string CPanelLogic::CurrentDirectory() const
+{
+    return QDir::currentPath().toStdString();
+}
+
+// ---- connect, pump, disconnect --------------------------------------------------------------
+
+void CPanelLogic::OnConnectionButton()
+{
+    if (!m_bConnected) {
+        Connect();
+        return;
+    }
+    if (Disconnect()) {
+        m_link.ClearQueue();
+        m_bBusy = true;
+        m_view.ShowConnection(ConnectionLook::connection);
+        StopPump();
+    }
+}
+
+bool CPanelLogic::Connect()
+{
+    if (m_bConnected) return true;
+    const std::optional<PortChoice> choice = m_view.ChoosePortAndId(m_strPort);
+    if (!choice || m_bConnected) return m_bConnected;
+    m_strPort = choice->port;
+    switch (m_link.OpenPort(DevicePath(m_strPort), &m_target)) {
+    case CCommand::OpenResult::ok:
+        break;
+    case CCommand::OpenResult::cannotOpen:
+        m_view.ShowMessage(kUnableToOpenPort, MessageIcon::stop);
+        return false;
+    case CCommand::OpenResult::cannotConfigure:
+        return false;
+    }
+    m_bConnected = true;
+    m_bBusy = false;
+    m_view.CloseEditors(CloseOrder::connect);
+    m_nDeviceId = choice->deviceId;
+    Data().SetAddress(m_nDeviceId);
+    m_strDeviceId = std::to_string(m_nDeviceId);
+    ClearAllChanges(Data());
+    m_view.ShowConnection(ConnectionLook::unconnect);
+    RequestDeviceSettings();
+    StartPump();
+    RecallProgram(0);
+    return m_bConnected;
+}
+
+bool CPanelLogic::Disconnect()
+{
+    if (!m_bConnected || !m_link.ClosePort()) return false;
+    m_bConnected = false;
+    m_link.ClearQueue();
+    m_bBusy = false;
+    m_view.ShowConnection(ConnectionLook::connection);
+    m_state.m_nProgram = 0;
+    StopPump();
+    if (m_family.disconnectResetsDeviceId) {
+        m_strDeviceId = "0";
+        UpdateTitle();
+    }
+    return true;
+}
+
+void CPanelLogic::RequestDeviceSettings()
+{
+    for (int p = 0; p <= kStoredPrograms; ++p)
+        Queue(BuildSystemRead(Data(), kSystemProgramName, p));
+    for (int item : kSettingsItems)
+        Queue(BuildSystemRead(Data(), item, 0));
+}
+
+void CPanelLogic::StartPump()
+{
+    m_bPumpRunning = true;
+    if (m_pumpMode == PumpMode::timer) m_pumpTimer.start();
+}
+
+void CPanelLogic::StopPump()
+{
+    m_bPumpRunning = false;
+    m_pumpTimer.stop();
+}
+
+void CPanelLogic::OnPumpTick(int timerId)
+{
+    if (timerId != m_family.pumpTimerId || !m_bPumpRunning) return;
+    if (m_link.QueueCount() < 2) {
+        Queue(NextPendingMessage(Data()));
+        if (m_family.pollGeneratorWhileTone && Data().GenTone())
+            Queue(BuildSystemRead(Data(), kSystemItem2, 0));
+        if (m_link.QueueCount() > 0) SendStep();
+        return;
+    }
+    SendStep();
+}
+
+void CPanelLogic::SendStep()
+{
+    CSendData* head = m_link.Head();
+    if (!head) return;
+    if (head->IsUnsent()) {
+        m_link.SendHead();
+        head->SetUnsent(false);
+        if (m_bBusy) ++m_nTransferWritten;
+        if (head->IsTracked() && (head->IsEndOfRead() || head->IsEndOfWrite())) {
+            m_bBusy = false;
+            m_view.ShowConnection(ConnectionLook::unconnect);
+        }
+        return;
+    }
+    head->SetWaitTicks(head->WaitTicks() + 1);
+    if (head->WaitTicks() > m_family.waitLimit) {
+        Disconnect();
+        m_view.ShowMessage(kWaitLimitText, MessageIcon::none);
+    }
+}
+
+bool CPanelLogic::IsSettled() const
+{
+    const CSendData* head = m_link.Head();
+    const int count = m_link.QueueCount();
+    if (count > 1 || (count == 1 && !IsLevelPoll(*head))) return false;
+    return !HasPendingChanges(m_doc.Data());
+}
+
+void CPanelLogic::Queue(std::unique_ptr<CSendData> message, bool tracked)
+{
+    if (!message) return;
+    message->SetTracked(tracked);
+    m_link.Enqueue(std::move(message));
+}
+
+void CPanelLogic::RunTransfer()
+{
+    m_bBusy = true;
+    const CSendData* head = m_link.Head();
+    m_nTransferTotal = m_link.QueueCount();
+    m_nTransferWritten = head && !head->IsUnsent() ? 1 : 0;
+    m_view.WaitWhileBusy();
+}
+
+// ---- notifications ----------------------------------------------------------------------------
+
+intptr_t CPanelLogic::OnLinkMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    if (message == CCommand::PortMessage()) {
+        m_link.OnPortEvent(wParam);
+        return 0;
+    }
+    switch (message) {
+    case WM_LINK_RECALLED:
+        OnRecalled();
+        break;
+    case WM_LINK_PROGRAM:
+        OnProgramReceived(static_cast<int>(wParam));
+        break;
+    case WM_LINK_SETTINGS:
+        OnSettings();
+        break;
+    case WM_LINK_IDENT:
+        OnIdent();
+        break;
+    case WM_LINK_ITEM2:
+        break;
+    case WM_LINK_LEVELS:
+        OnLevels();
+        break;
+    case WM_LINK_TEXT:
+        if (lParam) {
+            const std::string text(*reinterpret_cast<const std::string_view*>(lParam));
+            m_view.ShowMessage(text, MessageIcon::none);
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CPanelLogic::OnRecalled()
+{
+    CAudio_Data& data = Data();
+    const CAudio_Data& received = m_link.RxSet();
+    for (int i = 0; i < m_family.inputs; ++i) {
+        data.Input(i).CopyFrom(received.Input(i));
+        data.Input(i).CalcCurve();
+    }
+    for (int k = 0; k < m_family.outputs; ++k) {
+        data.Output(k).CopyFrom(received.Output(k));
+        data.Output(k).CalcCurve();
+    }
+    m_strShownName = data.Name();
+    UpdateTitle();
+    RefreshStrips();
+    m_view.RedrawGraph();
+    ++m_nRecalled;
+}
+
+void CPanelLogic::OnSettings()
+{
+    CAudio_Data& data = Data();
+    const CAudio_Data& received = m_link.RxSet();
+    data.SetLedMode(received.LedMode());
+    data.SetDelayUnit(received.DelayUnit());
+    data.SetGenType(received.GenType());
+    data.SetGenFreq(received.GenFreq());
+    data.SetUserPrograms(received.UserPrograms());
+    for (int k = 0; k < 4; ++k) {
+        data.SetInfo(k, received.Info(k));
+        data.SetInterface(k, received.Interface(k));
+    }
+    data.SetShortText(received.ShortText());
+    data.SetName(received.Name());
+    for (size_t p = 0; p < m_strProgNames.size(); ++p)
+        m_strProgNames[p] = m_link.Names()[p];
+}
+
+void CPanelLogic::OnIdent()
+{
+    ++m_nIdents;
+    const std::string ident = m_link.Ident();
+    const std::string model = m_link.Model();
+    // Position by position, 0 to 7; the last character is not compared.
+    for (size_t pos = 0; pos + 1 < kExpectedIdent.size(); ++pos) {
+        const char got = pos < ident.size() ? ident[pos] : '\0';
+        if (got != kExpectedIdent[pos]) FailIdentification();
+    }
+    if (!m_family.modelText.empty() && model != m_family.modelText) {
+        Disconnect();
+        m_view.ShowMessage(kModelErrorText, MessageIcon::none);
+    }
+}
+
+void CPanelLogic::FailIdentification()
+{
+    if (m_family.identFailureRunsDisconnect) {
+        Disconnect();
+    } else {
+        m_link.ClosePort();
+        m_link.ClearQueue();
+        m_bConnected = false;
+        m_bBusy = false;
+        StopPump();
+        m_view.ShowConnection(ConnectionLook::unconnected);
+    }
+    m_view.ShowMessage(kIdentErrorText, MessageIcon::none);
+}
+
+void CPanelLogic::OnLevels()
+{
+    m_view.ShowLevels(m_link.Levels());
+}
+
+void CPanelLogic::OnProgramReceived(int program)
+{
+    if (program < 1 || program > kStoredPrograms) return;
+    PackedProgram image = m_link.RxImage();
+    image.m_strName = m_strProgNames[program];
+    m_doc.ProgramBank()[program - 1].m_program = image;
+    m_nLastProgram = program;
+    if (program == kStoredPrograms) SaveBankAfterUpload();
+}
+
+void CPanelLogic::SaveBankAfterUpload()
+{
+    const std::optional<std::string> chosen =
+        m_view.ChooseFile(BankFileRequest(FileRequest::Kind::save));
+    if (!chosen) return;
+    const std::string path = WithSuffix(*chosen, m_family.bankSaveSuffix);
+    if (m_doc.SaveBankFile(path) != CTarnQZLinkDoc::FileStatus::ok)
+        m_view.ShowMessage(kWriteErrorText, MessageIcon::none);
+}
+
+// ---- programs ---------------------------------------------------------------------------------
+
+void CPanelLogic::RecallProgram(int program)
+{
+    if (!m_bConnected) return;
+    const CAudio_Data& data = Data();
+    for (int i = 0; i < m_family.inputs; ++i)
+        Queue(BuildChannelRead(data, program, kChannelInput, data.Input(i).Id(), 0), true);
+    for (int k = 0; k < m_family.outputs; ++k) {
+        auto message = BuildChannelRead(data, program, kChannelOutput, data.Output(k).Id(), 0);
+        if (message && k + 1 == m_family.outputs) message->SetEndOfRead(true);
+        Queue(std::move(message), true);
+    }
+    RunTransfer();
+}
+
+void CPanelLogic::StoreProgram(int program)
+{
+    if (!m_bConnected) return;
+    if (program == 0) {
+        StoreWorkingState();
+        return;
+    }
+    const CAudio_Data& data = Data();
+    m_strShownName = data.Name();
+    UpdateTitle();
+    Queue(BuildProgramName(data, program));
+    for (int k = 0; k < m_family.outputs; ++k)
+        Queue(BuildChannelData(data, kChannelOutput, program, k), true);
+    for (int i = 0; i < m_family.inputs; ++i) {
+        auto message = BuildChannelData(data, kChannelInput, program, i);
+        if (message && i + 1 == m_family.inputs) message->SetEndOfWrite(true);
+        Queue(std::move(message), true);
+    }
+    RunTransfer();
+}
+
+// The working state: inputs A and B fall silent first, the outputs follow, then every input
+// with its own values. A and B go through the setter, so their parameter marks stay raised and
+// the pump sends their restored values once more afterwards.
+void CPanelLogic::StoreWorkingState()
+{
+    CAudio_Data& data = Data();
+    m_strShownName = data.Name();
+    UpdateTitle();
+    Queue(BuildProgramName(data, 0));
+    int wasOn[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        wasOn[i] = data.Input(i).On();
+        data.Input(i).SetOn(0);
+        Queue(BuildChannelParams(data, kChannelInput, i));
+    }
+    for (int k = 0; k < m_family.outputs; ++k)
+        Queue(BuildChannelData(data, kChannelOutput, 0, k), true);
+    for (int i = 0; i < 2; ++i)
+        data.Input(i).SetOn(wasOn[i]);
+    for (int i = 0; i < m_family.inputs; ++i) {
+        auto message = BuildChannelData(data, kChannelInput, 0, i);
+        if (message && i + 1 == m_family.inputs) message->SetEndOfWrite(true);
+        Queue(std::move(message), true);
+    }
+    RunTransfer();
+}
+
+void CPanelLogic::DeleteProgram(int program)
+{
+    // A disconnected panel queues nothing: the queue would otherwise carry the erase into the
+    // next connection.
+    if (!m_bConnected) return;
+    Queue(BuildProgramErase(Data(), program));
+}
+
+void CPanelLogic::DownloadAllPrograms()
+{
+    if (!m_bConnected) return;
+    const std::optional<std::string> path =
+        m_view.ChooseFile(BankFileRequest(FileRequest::Kind::open));
+    if (!path || !m_bConnected) return;
+    // A file that cannot be read whole leaves the bank as it was and sends nothing.
+    if (m_doc.LoadBankFile(*path) != CTarnQZLinkDoc::FileStatus::ok) {
+        m_view.ShowMessage(kReadErrorText, MessageIcon::none);
+        return;
+    }
+    CAudio_Data scratch;
+    scratch.SetAddress(Data().Address());
+    for (int p = 1; p <= kStoredPrograms; ++p) {
+        const PackedProgram& record = m_doc.ProgramBank()[p - 1].m_program;
+        scratch.LoadPacked(record);
+        m_strProgNames[p] = record.m_strName;
+        Queue(BuildProgramName(scratch, p));
+        for (int k = 0; k < m_family.outputs; ++k)
+            Queue(BuildChannelData(scratch, kChannelOutput, p, k), true);
+        for (int i = 0; i < m_family.inputs; ++i) {
+            auto message = BuildChannelData(scratch, kChannelInput, p, i);
+            if (message && p == kStoredPrograms && i + 1 == m_family.inputs)
+                message->SetEndOfWrite(true);
+            Queue(std::move(message), true);
+        }
+    }
+    RunTransfer();
+}
+
+void CPanelLogic::UploadAllPrograms()
+{
+    if (!m_bConnected) return;
+    const CAudio_Data& data = Data();
+    for (int p = 1; p <= kStoredPrograms; ++p) {
+        for (int i = 0; i < m_family.inputs; ++i)
+            Queue(BuildChannelRead(data, p, kChannelInput, data.Input(i).Id(), kUploadCode), true);
+        for (int k = 0; k < m_family.outputs; ++k) {
+            auto message =
+                BuildChannelRead(data, p, kChannelOutput, data.Output(k).Id(), kUploadCode);
+            if (message && p == kStoredPrograms && k + 1 == m_family.outputs)
+                message->SetEndOfRead(true);
+            Queue(std::move(message), true);
+        }
+    }
+    RunTransfer();
+}
+
+// ---- files ------------------------------------------------------------------------------------
+
+FileRequest CPanelLogic::ParameterFileRequest(FileRequest::Kind kind) const
+{
+    return {kind, CurrentDirectory() + "/*" + std::string(m_family.parameterExt), "All files",
+            "*.dia"};
+}
+
+FileRequest CPanelLogic::BankFileRequest(FileRequest::Kind kind) const
+{
+    return {kind, CurrentDirectory() + "/*" + std::string(m_family.bankExt), "All files", "*.dat"};
+}
+
+void CPanelLogic::OnFileSave()
+{
+    const std::optional<std::string> chosen =
+        m_view.ChooseFile(ParameterFileRequest(FileRequest::Kind::save));
+    if (!chosen) return;
+    const std::string path = WithSuffix(*chosen, m_family.parameterExt);
+    // The file carries its own title as the program name; the working set keeps its name.
+    if (m_doc.SaveParameterFile(path, FileTitle(*chosen)) != CTarnQZLinkDoc::FileStatus::ok)
+        m_view.ShowMessage(kWriteErrorText, MessageIcon::none);
+}
+
+void CPanelLogic::OnFileOpen()
+{
+    const std::optional<std::string> chosen =
+        m_view.ChooseFile(ParameterFileRequest(FileRequest::Kind::open));
+    if (!chosen) return;
+    // A truncated or foreign file is reported and leaves the working set as it was.
+    if (m_doc.LoadParameterFile(*chosen) != CTarnQZLinkDoc::FileStatus::ok) {
+        m_view.ShowMessage(kReadErrorText, MessageIcon::none);
+        return;
+    }
+    m_state.m_nProgram = 0;
+    m_strShownName = Data().Name();
+    UpdateTitle();
+    RefreshStrips();
+    m_view.RedrawGraph();
+    StoreProgram(0);
+}
+
+// ---- settings, generator, copy, password ------------------------------------------------------
+
+void CPanelLogic::SendDeviceSetting(int item)
+{
+    if (m_bConnected) Queue(BuildSystem(Data(), item));
+}
+
+void CPanelLogic::SetGenerator(int type)
+{
+    Data().SetGenType(type);
+    m_view.EnableInputs(type != 2);
+    if (type == 2) m_view.CloseInputGainEditor();
+    if (m_bConnected) Queue(BuildSystem(Data(), kSystemGenerator));
+    m_view.RedrawGraph();
+}
+
+void CPanelLogic::CopyChannel(int source, int destination, int kind)
+{
+    CAudio_Data& data = Data();
+    const bool input = kind == 0;
+    const int count = input ? m_family.inputs : m_family.outputs;
+    if (source < 0 || source >= count || destination < 0 || destination >= count) return;
+    if (input) {
+        data.Input(destination).CopyFrom(data.Input(source));
+        data.Input(destination).CalcCurve();
+    } else {
+        data.Output(destination).CopyFrom(data.Output(source));
+        data.Output(destination).CalcCurve();
+    }
+    if (m_bConnected)
+        Queue(BuildChannelData(data, input ? kChannelInput : kChannelOutput, 0, destination));
+    m_view.RefreshChannel(input, destination);
+    m_view.RedrawGraph();
+}
+
+void CPanelLogic::LoadOrCreatePasswordFile(const std::string& dir)
+{
+    m_szPasswordPath = (dir.empty() ? CurrentDirectory() : dir) + "/" + kPasswordFileName;
+    if (std::optional<std::string> stored = ReadPasswordFile(m_szPasswordPath)) {
+        m_strPassword = *stored;
+        return;
+    }
+    m_strPassword = kDefaultPassword;
+    WritePasswordFile(m_szPasswordPath, m_strPassword);
+}
+
+bool CPanelLogic::SetPassword(const std::string& text)
+{
+    m_strPassword = text;
+    return WritePasswordFile(m_szPasswordPath, text);
+}
+
+// ---- strips and title -------------------------------------------------------------------------
+
+void CPanelLogic::RefreshStrips()
+{
+    CAudio_Data& data = Data();
+    for (int i = 0; i < m_family.inputs; ++i)
+        data.Input(i).SetShown(1);
+    for (int k = 0; k < m_family.outputs; ++k)
+        data.Output(k).SetShown(1);
+    m_view.RefreshStrips();
+    m_state.m_nProgram = 0;
+    SetGenerator(data.GenType());
+}
+
+std::string CPanelLogic::Title() const
+{
+    return "Device－" + m_strDeviceId + "－" + m_strShownName;
+}
+
+void CPanelLogic::UpdateTitle()
+{
+    m_view.ShowTitle(Title());
+}

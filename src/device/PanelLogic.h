@@ -1,0 +1,152 @@
+#pragma once
+#include "device/PanelFamily.h"
+#include "device/PanelView.h"
+#include "device/QtMessageTarget.h"
+#include "link/Command.h"
+
+#include <QTimer>
+#include <array>
+#include <memory>
+#include <string>
+
+class CAudio_Data;
+class CSendData;
+class CTarnQZLinkDoc;
+
+// The panel's own context handed to the management dialogs.
+struct PanelState
+{
+    int m_nModel = 0;
+    int m_nProgram = 0; // the program last recalled or stored here, 0 = none
+};
+
+// A device panel without its widgets: the connected and busy flags, the link session and its
+// pump, the connect, identify and disconnect sequences, the link's notifications, the program
+// transfers, the file commands, the program-name table and the password. The GUI panel, vrkctl
+// and the tests are faces of it through IPanelView. Everything runs on the GUI thread.
+class CPanelLogic
+{
+public:
+    // timer: the pump runs on a precise timer at the model's tick. manual: the pump's ticks
+    // are the caller's (OnPumpTick), which lets tests count them.
+    enum class PumpMode { timer, manual };
+    static constexpr int kStoredPrograms = 30;
+    static constexpr const char* kPasswordFileName = "sn.dia";
+    // The password a new password file is given.
+    static constexpr const char* kDefaultPassword = "8";
+
+    CPanelLogic(const PanelFamily& family, CTarnQZLinkDoc& doc, IPanelView& view,
+                PumpMode pumpMode = PumpMode::timer);
+    ~CPanelLogic();
+    CPanelLogic(const CPanelLogic&) = delete;
+    CPanelLogic& operator=(const CPanelLogic&) = delete;
+
+    const PanelFamily& Family() const { return m_family; }
+    CTarnQZLinkDoc& Document() { return m_doc; }
+    CAudio_Data& Data();
+    CCommand& Link() { return m_link; }
+    const CCommand& Link() const { return m_link; }
+
+    bool IsConnected() const { return m_bConnected; }
+    bool IsBusy() const { return m_bBusy; }
+    const std::string& Port() const { return m_strPort; }
+    const std::string& DeviceIdText() const { return m_strDeviceId; }
+    int DeviceId() const { return m_nDeviceId; }
+    const std::string& ShownName() const { return m_strShownName; }
+    void SetShownName(const std::string& name) { m_strShownName = name; }
+    PanelState& State() { return m_state; }
+    std::array<std::string, kStoredPrograms + 1>& ProgramNames() { return m_strProgNames; }
+    const std::string& Password() const { return m_strPassword; }
+    const std::string& PasswordPath() const { return m_szPasswordPath; }
+
+    // Progress of the transfer the busy flag belongs to: messages written of those queued.
+    int TransferWritten() const { return m_nTransferWritten; }
+    int TransferTotal() const { return m_nTransferTotal; }
+    bool IsPumpRunning() const { return m_bPumpRunning; }
+    // How often the working state arrived, the last program an upload received, how often the
+    // processor identified itself: what a caller waiting for an answer watches.
+    int RecalledCount() const { return m_nRecalled; }
+    int LastProgramReceived() const { return m_nLastProgram; }
+    int IdentCount() const { return m_nIdents; }
+    // Nothing of the panel's own is queued or waiting for its answer (at most the pump's level
+    // poll) and no change mark is pending.
+    bool IsSettled() const;
+
+    // The "Connection" button: connect when disconnected, otherwise disconnect.
+    void OnConnectionButton();
+    bool Connect();
+    bool Disconnect();
+    void RequestDeviceSettings();
+    void OnPumpTick(int timerId);
+    void SendStep();
+
+    // Everything the session and the port tell the panel ends here.
+    intptr_t OnLinkMessage(unsigned message, uintptr_t wParam, intptr_t lParam);
+    void OnRecalled();
+    void OnProgramReceived(int program);
+    void OnSettings();
+    void OnIdent();
+    void OnLevels();
+
+    void RecallProgram(int program);
+    // Program 0 writes the working set into the processor's working state.
+    void StoreProgram(int program);
+    void DeleteProgram(int program);
+    void DownloadAllPrograms();
+    void UploadAllPrograms();
+
+    void OnFileSave();
+    void OnFileOpen();
+
+    void SendDeviceSetting(int item);
+    void SetGenerator(int type);
+    // kind 0 = input, 1 = output.
+    void CopyChannel(int source, int destination, int kind);
+    // Makes text the stored password and writes the password file; false when it cannot be
+    // written (the password is kept in the panel all the same).
+    bool SetPassword(const std::string& text);
+    // At panel creation: reads the password file in dir (the current directory when empty),
+    // or creates it owner-only with the default password.
+    void LoadOrCreatePasswordFile(const std::string& dir = {});
+
+    void RefreshStrips();
+    void UpdateTitle();
+    std::string Title() const;
+
+private:
+    void StartPump();
+    void StopPump();
+    void RunTransfer();
+    void Queue(std::unique_ptr<CSendData> message, bool tracked = false);
+    void StoreWorkingState();
+    void FailIdentification();
+    void SaveBankAfterUpload();
+    std::string CurrentDirectory() const;
+    FileRequest ParameterFileRequest(FileRequest::Kind kind) const;
+    FileRequest BankFileRequest(FileRequest::Kind kind) const;
+
+    const PanelFamily& m_family;
+    CTarnQZLinkDoc& m_doc;
+    IPanelView& m_view;
+    PumpMode m_pumpMode;
+    CQtMessageTarget m_target; // outlives the session's port, which posts to it
+    CCommand m_link;
+    QTimer m_pumpTimer;
+    bool m_bPumpRunning = false;
+
+    bool m_bConnected = false;
+    bool m_bBusy = true;
+    std::string m_strPort;
+    std::string m_strDeviceId = "0";
+    std::string m_strShownName;
+    int m_nDeviceId = 0;
+    PanelState m_state;
+    std::array<std::string, kStoredPrograms + 1> m_strProgNames;
+    std::string m_strPassword;
+    std::string m_szPasswordPath;
+    int m_nTransferWritten = 0;
+    int m_nTransferTotal = 0;
+    int m_nRecalled = 0;
+    int m_nLastProgram = 0;
+    int m_nIdents = 0;
+};

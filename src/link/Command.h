@@ -1,0 +1,114 @@
+#pragma once
+#include "link/AnswerDecoder.h"
+#include "link/CommandPort.h"
+#include "link/LinkNotifications.h"
+#include "link/SendDataQueue.h"
+#include "model/Audio_Data.h"
+#include "model/PackedProgram.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class IMessageTarget;
+
+// A text the session wants its panel to show (a channel block of the wrong length). Sent with
+// lParam = a const std::string_view* (UTF-8), valid only during the call.
+inline constexpr unsigned WM_LINK_TEXT = 0x0474;
+
+// The link session with one processor over one serial port: strictly request and answer. The
+// panel's pump writes the queue's head (SendHead) and waits; any good answer frame removes the
+// head. Received channel data and system items land in the receive-side set first and reach
+// the panel through the notifications of LinkNotifications.h.
+class CCommand
+{
+public:
+    static constexpr int kRxBufferSize = 150;
+    static constexpr unsigned kWriteTimeoutMs = 150;
+    static constexpr unsigned kReadTimeoutMs = 80;
+
+    enum class OpenResult { ok, cannotOpen, cannotConfigure };
+
+    CCommand();
+    ~CCommand();
+    CCommand(const CCommand&) = delete;
+    CCommand& operator=(const CCommand&) = delete;
+
+    // Opens the port at 9600 8N1 without handshaking, all events, notifications to `panel`.
+    // A name starting with "/" is a device path; any other name is looked for in /dev.
+    OpenResult OpenPort(const std::string& portName, IMessageTarget* panel);
+    bool ClosePort();
+    bool IsOpen() const { return m_port.IsOpen(); }
+    // The message number the port's events arrive with (the panel routes it to OnPortEvent).
+    static unsigned PortMessage();
+
+    void Enqueue(std::unique_ptr<CSendData> message) { m_queue.Enqueue(std::move(message)); }
+    int QueueCount() const { return m_queue.Count(); }
+    CSendData* Head() const { return m_queue.Head(); }
+    void RemoveHead() { m_queue.RemoveHead(); }
+    void ClearQueue()
+    {
+        m_queue.Clear();
+        m_pHead = nullptr;
+    }
+
+    // Writes FF, A5, A5 as three one-byte writes, then the head's frame.
+    void SendHead();
+    // A port event word as the port posted it: stale events (of a port closed or reopened
+    // since) are dropped; "character received" reads.
+    void OnPortEvent(uintptr_t eventWord);
+    void Receive();
+    void SetOutputCount(int n) { m_nOutputs = n; }
+    int OutputCount() const { return m_nOutputs; }
+
+    CAudio_Data& RxSet() { return m_rxSet; }
+    const CAudio_Data& RxSet() const { return m_rxSet; }
+    PackedProgram& RxImage() { return m_rxImage; }
+    const std::array<std::string, kProgramCount>& Names() const { return m_strNames; }
+    const std::string& Ident() const { return m_strIdent; }
+    const std::string& Model() const { return m_strModel; }
+    int Level(int i) const { return i >= 0 && i < kLevelCount ? m_nLevel[i] : 0; }
+    const std::array<int, kLevelCount>& Levels() const { return m_nLevel; }
+    int RxCount() const { return m_nRxCount; }
+    bool IsSynced() const { return m_bSynced; }
+    bool SawFF() const { return m_bSawFF; }
+
+    // The longest single write and read so far (the GUI thread blocks in them).
+    std::chrono::microseconds LongestWrite() const { return m_longestWrite; }
+    std::chrono::microseconds LongestRead() const { return m_longestRead; }
+
+private:
+    void ProcessFrame();
+    void DropFrame();
+    void Answered();
+    void Notify(unsigned message, uintptr_t wParam, bool post);
+    void ShowText(std::string_view text);
+    long TimedWrite(const void* data, size_t size);
+
+    IMessageTarget* m_hPanel = nullptr;
+    int m_nExpected = 0;
+    std::array<uint8_t, kRxBufferSize> m_rxFrame{};
+    std::array<uint8_t, kRxBufferSize> m_rxChunk{};
+    CSendDataQueue m_queue;
+    CSendData* m_pHead = nullptr;
+    CAudio_Data m_rxSet;
+    PackedProgram m_rxImage;
+    std::string m_strRxName;
+    std::array<std::string, kProgramCount> m_strNames;
+    int m_nOutputs = 8;
+    int m_nRxCount = 0;
+    int m_nRxLen = 0;
+    std::string m_strIdent;
+    std::string m_strModel;
+    int m_nRxType = 0, m_nRxProgram = 0, m_nRxKind = 0, m_nRxItem = 0, m_nRxCode = 0;
+    CCommandPort m_port;
+    uint8_t m_nRxXor = 0;
+    std::array<int, kLevelCount> m_nLevel{};
+    bool m_bSynced = false;
+    bool m_bSawFF = false;
+    std::chrono::microseconds m_longestWrite{0};
+    std::chrono::microseconds m_longestRead{0};
+};

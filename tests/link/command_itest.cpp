@@ -1,0 +1,238 @@
+#include "link/Command.h"
+#include "link/Frame.h"
+#include "link/ParameterMessages.h"
+#include "support/PostedMessages.h"
+#include "support/PtyPair.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+// The link session on a real pseudo-terminal: the test plays the processor on the master side
+// and hands the port's posted events to the session as the panel's loop would.
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes FrameBytes(uint8_t type, uint8_t program, uint8_t kind, uint8_t item, uint8_t code,
+                 const Bytes& payload)
+{
+    const FrameHeader header{type, 1, program, kind, item, code};
+    const auto message = BuildFrame(header, payload);
+    return Bytes(message->Bytes(), message->Bytes() + message->Length());
+}
+
+Bytes Ack()
+{
+    return FrameBytes(kTypeAck, 0, kKindSystem, 0, 0, {});
+}
+
+Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+class Session : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (CSerialWnd::DefaultComMsg() == 0) CSerialWnd::SetDefaultComMsg(0xC123);
+        ASSERT_EQ(link.OpenPort(pty.SlavePath(), &panel), CCommand::OpenResult::ok);
+        link.SetOutputCount(4);
+    }
+
+    // The processor sends bytes; the session reads them on the port's next event.
+    void Deliver(const Bytes& bytes)
+    {
+        const size_t before = panel.PostedCount();
+        pty.WriteMaster(bytes);
+        ASSERT_TRUE(panel.WaitForPosted(before + 1));
+        for (const auto& posted : panel.Posted())
+            if (posted.message == CCommand::PortMessage()) lastEvent = posted.wParam;
+        link.OnPortEvent(lastEvent);
+    }
+
+    // Queues n level polls and writes the first.
+    void QueuePolls(int n)
+    {
+        CAudio_Data set;
+        set.SetAddress(1);
+        for (int i = 0; i < n; ++i)
+            link.Enqueue(BuildLevelPoll(set));
+    }
+
+    std::vector<unsigned> SentNotifications() const
+    {
+        std::vector<unsigned> sent;
+        for (const auto& message : panel.Sent())
+            sent.push_back(message.message);
+        return sent;
+    }
+
+    PtyPair pty;
+    PostedMessages panel;
+    CCommand link;
+    uintptr_t lastEvent = 0;
+};
+
+TEST_F(Session, SendHeadWritesThePrefixThenTheFrame)
+{
+    QueuePolls(1);
+    link.SendHead();
+    const Bytes expected = {0xFF, 0xA5, 0xA5, 0xA5, 0xA2, 0x01, 0x00, 0x03, 0x03, 0x00, 0x00,
+                            0x08, 0,    0,    0,    0,    0,    0,    0,    0,    0xAB, 0xAA};
+    EXPECT_EQ(pty.ReadMaster(expected.size()), expected);
+    EXPECT_EQ(link.QueueCount(), 1); // written, waiting for its answer
+}
+
+TEST_F(Session, FrameStartIsFoundOnlyAfterFF)
+{
+    QueuePolls(3);
+    Deliver(Ack()); // no 0xFF in front: not a frame
+    EXPECT_EQ(link.QueueCount(), 3);
+    Deliver(Join({{0xFF, 0xFF}, Ack()})); // further 0xFF keep the receiver ready
+    EXPECT_EQ(link.QueueCount(), 2);
+    Deliver(Join({{0xFF, 0x00}, Ack()})); // another byte after 0xFF: hunt again
+    EXPECT_EQ(link.QueueCount(), 2);
+    Deliver({0x13, 0xFF}); // 0xFF at the end of one read ...
+    Deliver(Ack());        // ... and 0xA5 at the start of the next
+    EXPECT_EQ(link.QueueCount(), 1);
+}
+
+TEST_F(Session, AFrameInThreePiecesIsProcessedOnce)
+{
+    QueuePolls(3);
+    const Bytes frame = Join({{0xFF}, Ack()});
+    Deliver(Bytes(frame.begin(), frame.begin() + 3));
+    Deliver(Bytes(frame.begin() + 3, frame.begin() + 9));
+    EXPECT_EQ(link.QueueCount(), 3);
+    Deliver(Bytes(frame.begin() + 9, frame.end()));
+    EXPECT_EQ(link.QueueCount(), 2);
+    EXPECT_EQ(link.RxCount(), 0);
+}
+
+TEST_F(Session, BadFramesAreDroppedAndTheHeadStays)
+{
+    QueuePolls(2);
+    Bytes badCheck = Join({{0xFF}, Ack()});
+    badCheck[badCheck.size() - 2] ^= 0x01;
+    Bytes badEnd = Join({{0xFF}, Ack()});
+    badEnd.back() = 0x00;
+    // A length byte announcing more than the receive buffer holds.
+    Bytes huge = {0xFF, 0xA5, 0x53, 0x01, 0x00, 0x03, 0x03, 0x00, 0x00, 0xFF};
+    huge.resize(140, 0x55);
+    const Bytes unknownType = Join({{0xFF}, FrameBytes(0x60, 0, kKindSystem, 0, 0, {})});
+    const Bytes unknownKind = Join({{0xFF}, FrameBytes(kTypeData, 0, 9, 0, 0, {1})});
+    for (const Bytes& bad : {badCheck, badEnd, huge, unknownType, unknownKind}) {
+        Deliver(bad);
+        EXPECT_EQ(link.QueueCount(), 2);
+        EXPECT_FALSE(link.IsSynced());
+    }
+    Deliver(Join({{0xFF}, Ack()}));
+    EXPECT_EQ(link.QueueCount(), 1);
+}
+
+TEST_F(Session, GarbageFloodNeverOverrunsTheBuffers)
+{
+    QueuePolls(1);
+    Bytes garbage;
+    for (int i = 0; i < 4000; ++i)
+        garbage.push_back(static_cast<uint8_t>(i % 3 == 0 ? 0xFF : i % 3 == 1 ? 0xA5 : 0x99));
+    Deliver(garbage);
+    for (int i = 0; i < 40 && link.RxCount() != 0; ++i)
+        Deliver({0x00});
+    EXPECT_LE(link.RxCount(), CCommand::kRxBufferSize);
+    EXPECT_EQ(link.QueueCount(), 1);
+}
+
+TEST_F(Session, SystemItemsRemoveTheHeadAndSendTheirNotifications)
+{
+    QueuePolls(2);
+    const Bytes settings = FrameBytes(kTypeData, 0, kKindSystem, 20, 0, {1, 60});
+    Deliver(Join({{0xFF}, settings}));
+    EXPECT_EQ(link.QueueCount(), 1);
+    EXPECT_EQ(SentNotifications(), std::vector<unsigned>{WM_LINK_SETTINGS});
+    EXPECT_EQ(link.RxSet().DelayUnit(), 1);
+
+    const std::string ident = "QZ_P2400_V1.0";
+    Deliver(Join(
+        {{0xFF}, FrameBytes(kTypeData, 0, kKindSystem, 21, 0, Bytes(ident.begin(), ident.end()))}));
+    EXPECT_EQ(link.Ident(), "QZ_P_V1.0");
+    EXPECT_EQ(link.Model(), "2400");
+    EXPECT_EQ(link.QueueCount(), 0);
+    // An unasked item with nothing queued removes nothing and still reports.
+    Deliver(Join(
+        {{0xFF}, FrameBytes(kTypeData, 0, kKindSystem, 21, 0, Bytes(ident.begin(), ident.end()))}));
+    EXPECT_EQ(SentNotifications(),
+              (std::vector<unsigned>{WM_LINK_SETTINGS, WM_LINK_IDENT, WM_LINK_IDENT}));
+}
+
+TEST_F(Session, LevelsArePostedNotSent)
+{
+    QueuePolls(1);
+    const size_t before = panel.PostedCount();
+    Deliver(Join({{0xFF}, FrameBytes(kTypeData, 0, kKindSystem, 3, 0, {12, 30, 5})}));
+    EXPECT_EQ(link.Level(0), 8);
+    EXPECT_EQ(link.Level(1), 24);
+    EXPECT_EQ(link.Level(2), 5);
+    EXPECT_TRUE(SentNotifications().empty());
+    bool posted = false;
+    for (size_t i = before; i < panel.Posted().size(); ++i)
+        posted = posted || panel.Posted()[i].message == WM_LINK_LEVELS;
+    EXPECT_TRUE(posted);
+}
+
+TEST_F(Session, TheLastOutputOfTheModelCompletesARead)
+{
+    QueuePolls(3);
+    const Bytes block(80, 0);
+    Deliver(Join({{0xFF}, FrameBytes(kTypeData, 0, kKindOutput, 2, 0, block)}));
+    EXPECT_TRUE(SentNotifications().empty());
+    Deliver(Join({{0xFF}, FrameBytes(kTypeData, 0, kKindOutput, 3, 0, block)}));
+    EXPECT_EQ(SentNotifications(), std::vector<unsigned>{WM_LINK_RECALLED});
+    Deliver(Join({{0xFF}, FrameBytes(kTypeData, 7, kKindOutput, 3, 119, block)}));
+    ASSERT_EQ(panel.Sent().size(), 2u);
+    EXPECT_EQ(panel.Sent()[1].message, WM_LINK_PROGRAM);
+    EXPECT_EQ(panel.Sent()[1].wParam, 7u);
+    EXPECT_EQ(link.QueueCount(), 0);
+}
+
+TEST_F(Session, WrongBlockLengthsShowTheirTexts)
+{
+    QueuePolls(3);
+    // An input block of the wrong length still answers the head.
+    Deliver(Join({{0xFF}, FrameBytes(kTypeData, 0, kKindInput, 0, 0, Bytes(10, 0))}));
+    EXPECT_EQ(link.QueueCount(), 2);
+    // An output block of the wrong length is dropped; only an upload's says so.
+    Deliver(Join({{0xFF}, FrameBytes(kTypeData, 0, kKindOutput, 0, 0, Bytes(10, 0))}));
+    Deliver(Join({{0xFF}, FrameBytes(kTypeData, 0, kKindOutput, 0, 119, Bytes(10, 0))}));
+    EXPECT_EQ(link.QueueCount(), 2);
+    EXPECT_EQ(SentNotifications(), (std::vector<unsigned>{WM_LINK_TEXT, WM_LINK_TEXT}));
+}
+
+TEST_F(Session, EventsOfAnEarlierOpeningAreIgnored)
+{
+    QueuePolls(2);
+    pty.WriteMaster(Join({{0xFF}, Ack()}));
+    ASSERT_TRUE(panel.WaitForPosted(1));
+    const uintptr_t stale = panel.Posted().back().wParam;
+    ASSERT_EQ(link.OpenPort(pty.SlavePath(), &panel), CCommand::OpenResult::ok);
+    link.OnPortEvent(stale);
+    EXPECT_EQ(link.QueueCount(), 2);
+    EXPECT_TRUE(link.ClosePort());
+    EXPECT_FALSE(link.ClosePort());
+    EXPECT_FALSE(link.IsOpen());
+}
+
+TEST(SessionOpen, AMissingPortCannotBeOpened)
+{
+    PostedMessages panel;
+    CCommand link;
+    EXPECT_EQ(link.OpenPort("/nonexistent/ttyVRK", &panel), CCommand::OpenResult::cannotOpen);
+    EXPECT_FALSE(link.IsOpen());
+}
+
+} // namespace
