@@ -133,7 +133,7 @@ QImage Processor(QSize size, const char* model, int inputs, int outputs)
                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("DIGITAL LOUDSPEAKER MANAGEMENT"));
 
     // The display.
-    const QRectF lcd(plate.left() + 230, plate.top() + h * 0.2, 110, h * 0.5);
+    const QRectF lcd(plate.left() + plate.width() * 0.36, plate.top() + h * 0.2, 118, h * 0.5);
     QLinearGradient glass(0, lcd.top(), 0, lcd.bottom());
     glass.setColorAt(0, QColor(70, 120, 230));
     glass.setColorAt(1, QColor(25, 55, 150));
@@ -151,7 +151,7 @@ QImage Processor(QSize size, const char* model, int inputs, int outputs)
     static const char* inputNames[] = {"A", "B", "C", "D"};
     static const char* outputNames[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
     static const int levels[] = {4, 3, 5, 2, 3, 4, 2, 3, 4, 1, 3, 2};
-    qreal x = lcd.right() + 26;
+    qreal x = lcd.right() + 30;
     const qreal top = plate.top() + (h - 64) / 2;
     for (int i = 0; i < inputs; ++i, x += 20)
         DrawLedColumn(p, {x, top}, inputNames[i], levels[i]);
@@ -187,6 +187,11 @@ QImage TextPicture(QSize size, const QString& text, int pixels, QColor top, QCol
     p.setRenderHint(QPainter::Antialiasing);
     QFont font = Face("Liberation Sans", pixels, QFont::Black);
     font.setLetterSpacing(QFont::AbsoluteSpacing, pixels / 12.0);
+    // Smaller type until the text fits the picture with a little room on each side.
+    while (pixels > 8 && QFontMetricsF(font).horizontalAdvance(text) > size.width() - 8) {
+        font.setPixelSize(--pixels);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, pixels / 12.0);
+    }
     QPainterPath path;
     const QFontMetricsF metrics(font);
     const qreal width = metrics.horizontalAdvance(text);
@@ -206,21 +211,22 @@ QImage TextPicture(QSize size, const QString& text, int pixels, QColor top, QCol
 
 QImage Title()
 {
-    QImage image = NewImage(QSize(640, 66), Qt::transparent);
+    constexpr int kWidth = 700;
+    QImage image = NewImage(QSize(kWidth, 70), Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QImage words =
-        TextPicture(QSize(640, 46), QStringLiteral("LOUDSPEAKER MANAGEMENT SYSTEM"), 30,
+        TextPicture(QSize(kWidth, 46), QStringLiteral("LOUDSPEAKER MANAGEMENT SYSTEM"), 30,
                     QColor(40, 80, 150), QColor(10, 30, 80));
     p.drawImage(0, 0, words);
-    QLinearGradient rule(0, 0, 640, 0);
+    QLinearGradient rule(0, 0, kWidth, 0);
     rule.setColorAt(0, QColor(10, 30, 80, 0));
     rule.setColorAt(0.5, QColor(10, 30, 80));
     rule.setColorAt(1, QColor(10, 30, 80, 0));
-    p.fillRect(QRectF(40, 50, 560, 2), rule);
+    p.fillRect(QRectF(40, 50, kWidth - 80, 2), rule);
     p.setPen(QColor(50, 60, 80));
-    p.setFont(Face("Liberation Sans", 12, QFont::Normal));
-    p.drawText(QRectF(0, 52, 640, 14), Qt::AlignCenter,
+    p.setFont(Face("Liberation Sans", 13, QFont::Normal));
+    p.drawText(QRectF(0, 54, kWidth, 16), Qt::AlignCenter,
                QStringLiteral("Choose the processor to work with"));
     return image;
 }
@@ -255,9 +261,9 @@ QImage Draw(int id)
     case 208:
         return SkinMask();
     case 209:
-        return Processor(QSize(690, 84), "VRK240  2 IN / 4 OUT", 2, 4);
+        return Processor(QSize(760, 88), "VRK240  2 IN / 4 OUT", 2, 4);
     case 210:
-        return Processor(QSize(734, 98), "VRK480  4 IN / 8 OUT", 4, 8);
+        return Processor(QSize(800, 100), "VRK480  4 IN / 8 OUT", 4, 8);
     case 211:
         return Arrow();
     case 212:

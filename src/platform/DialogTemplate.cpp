@@ -128,10 +128,19 @@ void BuildForm(QWidget* form, const DialogTemplate& dlg, const ControlFactory& f
         SetControlId(widget, spec.id);
         const QRect rect = units.ToPixels(spec.x, spec.y, spec.cx, spec.cy);
         widget->setGeometry(rect);
-        if (spec.kind == ControlKind::Picture) {
+        if (spec.kind == ControlKind::DropList) {
+            // The template's height includes the dropped list; closed it is one line high.
+            widget->resize(rect.width(), widget->sizeHint().height());
+        }
+        const QSize bitmap = BitmapResource(spec.image).size();
+        if (spec.kind == ControlKind::Picture && !bitmap.isEmpty()) {
             // A bitmap picture takes the size of its bitmap, as picture controls do.
-            const QSize size = BitmapResource(spec.image).size();
-            if (!size.isEmpty()) widget->resize(size);
+            widget->resize(bitmap);
+        } else if (spec.kind == ControlKind::CentredPicture && !bitmap.isEmpty()) {
+            // Centred in its rectangle; the control covers what it shows.
+            QRect shown(QPoint(0, 0), bitmap.boundedTo(rect.size()));
+            shown.moveCenter(rect.center());
+            widget->setGeometry(shown);
         }
     }
     const QRect client = units.ToPixels(0, 0, dlg.cx, dlg.cy);

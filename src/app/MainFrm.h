@@ -1,0 +1,56 @@
+#pragma once
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+
+class CDocTemplate;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+// The main frame: "VRK" at 2,5, 1010 x 720, the child windows in its client area, menu 128
+// while the start page or nothing is active and menu 129 while a device panel is active,
+// accelerator table 128; no toolbar, no status bar.
+class CMainFrame : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit CMainFrame(QWidget* parent = nullptr);
+
+    // A new document and panel of the template's model in a new maximised child window.
+    QMdiSubWindow* OpenPanel(const CDocTemplate& panelTemplate);
+    // The start page in its child window (start-up).
+    QMdiSubWindow* OpenStartPage(const CDocTemplate& startTemplate);
+
+    // Runs a menu or accelerator command: the active view first, then the frame.
+    bool OnCommand(int commandId);
+
+    QMdiArea* MdiArea() const { return m_pMdi; }
+    // The menu shown: 128 or 129.
+    int MenuId() const { return m_nMenuId; }
+    // The menu item of a command in the menu shown, or nullptr.
+    QAction* CommandAction(int commandId) const;
+    // The menus of a menu resource, in menu-bar order.
+    QList<QMenu*> Menus(int menuId) const;
+    // The view shown in a child window.
+    static QWidget* ViewOf(QMdiSubWindow* child);
+
+    // Set by the application: the templates the model commands open and the About command.
+    std::function<const CDocTemplate*(int modelIndex)> panelTemplate;
+    std::function<void()> onAbout;
+
+private:
+    QIcon ChildIcon() const;
+    void BuildMenus();
+    void BuildAccelerators();
+    void UpdateMenu();
+    void CloseActiveDocument();
+    void ArrangeIcons();
+    bool OpenModel(int modelIndex);
+    QAction* AddCommand(QMenu* menu, const QString& text, int commandId);
+
+    QMdiArea* m_pMdi;
+    std::map<int, QList<QMenu*>> m_menus;
+    int m_nMenuId = 0;
+};

@@ -1,0 +1,228 @@
+#include "app/Screenshots.h"
+
+#include "app/AboutDlg.h"
+#include "app/Commands.h"
+#include "app/MainFrm.h"
+#include "app/TarnQZLink.h"
+#include "controls/FontStatic.h"
+#include "controls/OutSelLine.h"
+#include "controls/SBmp.h"
+#include "controls/SLamp.h"
+#include "controls/SxGroupBox.h"
+#include "controls/XPStyleButton.h"
+#include "controls/xSkinButton.h"
+#include "link/ui/ConnectDlg.h"
+#include "link/ui/DisplayDlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTextStream>
+
+namespace {
+
+class CShooter
+{
+public:
+    explicit CShooter(const QString& dir) : m_dir(dir) {}
+
+    void Shoot(QWidget* widget, const QString& name)
+    {
+        QApplication::processEvents();
+        const QString path = m_dir.filePath(name + ".png");
+        const QPixmap picture = widget->grab();
+        if (picture.isNull() || !picture.save(path)) {
+            QTextStream(stderr) << "could not write " << path << "\n";
+            ++m_nFailures;
+            return;
+        }
+        QTextStream(stdout) << path << "\n";
+    }
+
+    // The main frame with a menu of its menu bar dropped down.
+    void ShootMenu(CMainFrame& frame, QMenu* menu, const QString& name)
+    {
+        QMenuBar* bar = frame.menuBar();
+        const QRect item = bar->actionGeometry(menu->menuAction());
+        menu->popup(bar->mapToGlobal(item.bottomLeft()));
+        QApplication::processEvents();
+        QPixmap picture = frame.grab();
+        {
+            QPainter p(&picture);
+            const QPoint at = frame.mapFromGlobal(menu->mapToGlobal(QPoint(0, 0)));
+            p.drawPixmap(at, menu->grab());
+        }
+        menu->hide();
+        const QString path = m_dir.filePath(name + ".png");
+        if (!picture.save(path))
+            ++m_nFailures;
+        else
+            QTextStream(stdout) << path << "\n";
+    }
+
+    int Failures() const { return m_nFailures; }
+
+private:
+    QDir m_dir;
+    int m_nFailures = 0;
+};
+
+QWidget* ControlsGallery()
+{
+    auto* page = new QWidget;
+    page->resize(640, 300);
+    page->setAutoFillBackground(true);
+
+    auto* group = new CSxGroupBox("Skinned controls", page);
+    group->setGeometry(8, 6, 624, 286);
+
+    int x = 20;
+    for (const char* caption : {"Connection", "Program", "Ch_Setup"}) {
+        auto* button = new CxSkinButton(caption, page);
+        button->move(x, 30);
+        button->SetTextColor(Qt::white);
+        button->SetSkin(207, 206, 206, 0, 0, 208, 0, 0, 0);
+        x += button->width() + 8;
+    }
+    auto* disabled = new CxSkinButton("Device", page);
+    disabled->move(x, 30);
+    disabled->SetSkin(207, 206, 206, 0, 0, 208, 0, 0, 0);
+    disabled->setEnabled(false);
+
+    x = 20;
+    const QColor lamps[] = {QColor(255, 0, 0), QColor(255, 255, 0), QColor(0, 255, 0),
+                            QColor(34, 188, 211)};
+    for (int i = 0; i < 4; ++i) {
+        auto* lamp = new CXPStyleButton(QStringLiteral("CH%1").arg(i + 1), page);
+        lamp->setGeometry(x, 70, 52, 18);
+        lamp->SetFlat(true);
+        lamp->SetLampColor(lamps[i]);
+        lamp->SetLit(i != 3);
+        x += 60;
+    }
+    auto* group1 = new CXPStyleButton("Group1", page);
+    group1->setGeometry(x + 10, 66, 90, 26);
+    group1->SetFlat(false);
+    group1->SetTextColor(QColor(20, 80, 215));
+
+    int y = 110;
+    for (int level : {2, 5, 19, 8}) {
+        auto* meter = new CSLamp(page);
+        meter->setGeometry(20, y, 75, 14);
+        meter->Layout();
+        meter->SetLevel(level);
+        y += 22;
+    }
+
+    auto* lines = new COutSelLine(page);
+    lines->setGeometry(130, 110, 60, 90);
+    auto* label = new CFontStatic(QString(), page);
+    label->setGeometry(220, 110, 240, 30);
+    label->SetTextStyle("transmitting Data", 20, QColor(0, 0, 128), 0x21);
+
+    auto* etched = new CSxGroupBox("Etched", page);
+    etched->setGeometry(220, 150, 120, 50);
+    auto* line = new CSxGroupBox("Top line", page);
+    line->setGeometry(350, 150, 120, 50);
+    line->SetStyle(CSxGroupBox::TopLine);
+    line->SetTextColor(QColor(0, 0, 160));
+
+    auto* picture = new CSBmp(page);
+    picture->SetBitmap(212);
+    picture->move(220, 215);
+
+    page->show();
+    QApplication::processEvents();
+    const QPoint origin = lines->mapToGlobal(QPoint(0, 0));
+    for (int i = 0; i < 4; ++i)
+        lines->SetInputAnchor(QRect(origin.x() - 20, origin.y() + 5 + 22 * i, 10, 10), i);
+    for (int o = 0; o < 8; ++o)
+        lines->SetOutputAnchor(QRect(origin.x() + 70, origin.y() + 2 + 11 * o, 10, 10), o);
+    for (int o = 0; o < 8; ++o)
+        lines->SetRouting(o < 4 ? 1 << (o % 4) : 5, o);
+    return page;
+}
+
+} // namespace
+
+int WriteScreenshots(const QString& dirPath)
+{
+    QDir().mkpath(dirPath);
+    CShooter shooter(dirPath);
+
+    CTarnQZLinkApp app;
+    if (!app.InitInstance()) return 1;
+    CMainFrame& frame = *app.MainFrame();
+    shooter.Shoot(&frame, "01-main-start-page");
+    const auto menus128 = frame.Menus(IDR_MAINFRAME);
+    shooter.ShootMenu(frame, menus128[0], "02-menu-128-device");
+
+    {
+        CAboutDlg about(&frame);
+        about.show();
+        shooter.Shoot(&about, "03-about");
+    }
+
+    frame.OnCommand(ID_DEVICE_VRK240);
+    shooter.Shoot(&frame, "04-panel-2in4out");
+    const auto menus129 = frame.Menus(IDR_PANEL);
+    shooter.ShootMenu(frame, menus129[0], "05-menu-129-file");
+    shooter.ShootMenu(frame, menus129[2], "06-menu-129-window");
+    frame.OnCommand(ID_DEVICE_VRK480_MORE);
+    shooter.Shoot(&frame, "07-panel-4in8out");
+    frame.OnCommand(ID_WINDOW_TILE_HORZ);
+    shooter.Shoot(&frame, "08-two-panels-tiled");
+
+    {
+        QMessageBox box(QMessageBox::NoIcon, "VRK", "can't Open the Com", QMessageBox::Ok, &frame);
+        box.show();
+        shooter.Shoot(&box, "09-message-box");
+    }
+
+    {
+        // The connect dialog as the simulated processors and a USB adapter fill it.
+        std::vector<SerialPortEntry> extras = CConnectDlg::ExtraPorts();
+        if (extras.empty()) {
+            extras = {{"/dev/pts/7", "", "SIM48", 0, "Simulated processor, 4 in/8 out"},
+                      {"/dev/pts/8", "", "SIM24", 0, "Simulated processor, 2 in/4 out"}};
+        }
+        const auto previousExtras = CConnectDlg::ExtraPorts();
+        CConnectDlg::SetExtraPorts(extras);
+        auto previous = CConnectDlg::SetPortLister([](auto& list, std::string*) {
+            list = {{"/dev/ttyS0", "ttyS0", "ttyS0", 0, "ttyS0"},
+                    {"/dev/ttyUSB0", "ttyUSB0", "ttyUSB0", 1, "USB-Serial Controller"}};
+            return true;
+        });
+        CConnectDlg dlg("", &frame);
+        dlg.show();
+        shooter.Shoot(&dlg, "10-connect");
+        CConnectDlg::SetPortLister([](auto& list, std::string*) {
+            list.clear();
+            return true;
+        });
+        CConnectDlg::SetExtraPorts({});
+        CConnectDlg none("", &frame);
+        none.show();
+        shooter.Shoot(&none, "11-connect-no-ports");
+        CConnectDlg::SetPortLister(previous);
+        CConnectDlg::SetExtraPorts(previousExtras);
+    }
+    {
+        CDisplayDlg box(&frame);
+        bool busy = true;
+        box.SetBusyFlag(&busy);
+        box.SetProgressSource([] { return TransferProgress{137, 390}; });
+        box.show();
+        box.Timer().stop();
+        shooter.Shoot(&box, "12-transfer");
+        box.OnTimer(CDisplayDlg::kTimerId);
+        shooter.Shoot(&box, "13-transfer-blink");
+    }
+
+    std::unique_ptr<QWidget> gallery(ControlsGallery());
+    shooter.Shoot(gallery.get(), "20-controls");
+    return shooter.Failures();
+}

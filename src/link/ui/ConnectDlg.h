@@ -1,0 +1,57 @@
+#pragma once
+#include "link/ports/SerialPortEntry.h"
+#include "platform/DialogTemplate.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+
+// "Connect": the serial port and the processor's device id (1 to 250).
+class CConnectDlg : public CDialogBase
+{
+    Q_OBJECT
+public:
+    static constexpr int IDD = 148;
+    static constexpr int IDC_COM_SELECT = 1123;
+    static constexpr int IDC_DEVICE_ID = 1124;
+    static constexpr int IDC_PORT_DESCRIPTION = 1190;
+
+    // How the dialog learns the machine's ports (tests hand in a list).
+    using PortLister = std::function<bool(std::vector<SerialPortEntry>&, std::string* error)>;
+    static PortLister SetPortLister(PortLister lister);
+    // Ports offered before the machine's own (the simulated processors of `vrk --simulate`).
+    static void SetExtraPorts(std::vector<SerialPortEntry> ports);
+    static const std::vector<SerialPortEntry>& ExtraPorts();
+
+    // `presetPort`: the port name used last, selected when the list holds it.
+    explicit CConnectDlg(const std::string& presetPort = {}, QWidget* parent = nullptr);
+
+    std::string PortName() const { return m_strPortName; }
+    int DeviceId() const { return m_nDeviceId; }
+    // The entries the list was filled from (extra ports first).
+    const std::vector<SerialPortEntry>& Entries() const { return m_entries; }
+    // The path to open for the chosen port: the entry's open path, else the name's device path.
+    std::string DevicePath() const;
+
+    // The combo-box search of the preset name: an item equal to it (ignoring case), else the
+    // first item it begins, searching from item 2 and wrapping round; -1 when none.
+    static int FindPreset(const std::vector<std::string>& items, const std::string& preset);
+
+protected:
+    void OnOK() override;
+
+private:
+    void FillPortList(const std::string& presetPort);
+    void FillDeviceIds();
+    void ShowDescription();
+
+    std::vector<SerialPortEntry> m_entries;
+    std::string m_strPortName;
+    int m_nDeviceId = 1;
+    QComboBox* m_pPorts;
+    QComboBox* m_pIds;
+    QLabel* m_pDescription;
+};

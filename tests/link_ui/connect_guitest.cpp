@@ -1,0 +1,171 @@
+#include "controls/FontStatic.h"
+#include "link/ui/ConnectDlg.h"
+#include "link/ui/DisplayDlg.h"
+#include "platform/MessageBox.h"
+
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+SerialPortEntry Port(const char* name, bool usb = false, const char* description = "")
+{
+    return {std::string("/dev/") + name, name, name, usb ? 1 : 0, description};
+}
+
+// Hands the dialog a fixed port list while it lives.
+class CGivenPorts
+{
+public:
+    explicit CGivenPorts(std::vector<SerialPortEntry> ports, bool ok = true)
+    {
+        m_previous = CConnectDlg::SetPortLister(
+            [ports, ok](std::vector<SerialPortEntry>& list, std::string* error) {
+                list = ports;
+                if (!ok && error) *error = "Could not list the serial ports";
+                return ok;
+            });
+    }
+    ~CGivenPorts()
+    {
+        CConnectDlg::SetPortLister(m_previous);
+        CConnectDlg::SetExtraPorts({});
+    }
+
+private:
+    CConnectDlg::PortLister m_previous;
+};
+
+QStringList Items(QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+TEST(ConnectDlg, PortListRules)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<SerialPortEntry> ports;
+        std::string preset;
+        std::string selected;
+    };
+    const Case cases[] = {
+        {"preset found", {Port("COM1"), Port("COM3")}, "COM3", "COM3"},
+        {"preset ignores case", {Port("COM1"), Port("COM3")}, "com3", "COM3"},
+        {"first USB port", {Port("COM1"), Port("COM7", true), Port("COM8", true)}, "COM4", "COM7"},
+        {"first item", {Port("ttyS0"), Port("ttyS1")}, "", "ttyS0"},
+        {"exact before longer", {Port("ttyS0"), Port("ttyS1"), Port("ttyS10")}, "ttyS1", "ttyS1"},
+        {"no ports", {}, "COM3", "NULL"},
+    };
+    for (const Case& c : cases) {
+        CGivenPorts given(c.ports);
+        CConnectDlg dlg(c.preset);
+        EXPECT_EQ(dlg.PortName(), c.selected) << c.name;
+        auto* ports = dlg.ControlAs<QComboBox>(CConnectDlg::IDC_COM_SELECT);
+        EXPECT_EQ(ports->currentText().toStdString(), c.selected) << c.name;
+        EXPECT_EQ(ports->count(), std::max<int>(1, int(c.ports.size()))) << c.name;
+    }
+}
+
+TEST(ConnectDlg, PresetSearchStartsAfterItemOneAndWraps)
+{
+    const std::vector<std::string> items{"COM1", "COM3", "COM10"};
+    EXPECT_EQ(CConnectDlg::FindPreset(items, "COM"), 2);
+    EXPECT_EQ(CConnectDlg::FindPreset(items, "com1"), 0);
+    EXPECT_EQ(CConnectDlg::FindPreset(items, "COM3"), 1);
+    EXPECT_EQ(CConnectDlg::FindPreset({"ab", "cd"}, "a"), 0);
+    EXPECT_EQ(CConnectDlg::FindPreset(items, "COM4"), -1);
+    EXPECT_EQ(CConnectDlg::FindPreset(items, ""), -1);
+}
+
+TEST(ConnectDlg, FailedListShowsNullAndOkRefusesIt)
+{
+    CGivenPorts given({Port("COM1")}, false);
+    CMessageBoxRecorder recorder;
+    CConnectDlg dlg("COM1");
+    EXPECT_EQ(Items(dlg.ControlAs<QComboBox>(CConnectDlg::IDC_COM_SELECT)), QStringList{"NULL"});
+    bool stayedOpen = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        dlg.ControlAs<QPushButton>(IDOK)->click();
+        stayedOpen = dlg.isVisible();
+        dlg.ControlAs<QPushButton>(IDCANCEL)->click();
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(recorder.Texts(), std::vector<std::string>{"can't Open the Com"});
+}
+
+TEST(ConnectDlg, DeviceIdsAndChoicesAndSimulatedPortsFirst)
+{
+    CGivenPorts given({Port("ttyS0"), Port("ttyUSB0", true)});
+    CConnectDlg::SetExtraPorts({{"/dev/pts/9", "", "SIM48", 0, "Simulated processor"}});
+    CConnectDlg dlg;
+    auto* ports = dlg.ControlAs<QComboBox>(CConnectDlg::IDC_COM_SELECT);
+    auto* ids = dlg.ControlAs<QComboBox>(CConnectDlg::IDC_DEVICE_ID);
+    EXPECT_EQ(Items(ports), (QStringList{"SIM48", "ttyS0", "ttyUSB0"}));
+    EXPECT_EQ(dlg.PortName(), "ttyUSB0"); // no preset: the first USB port
+    ASSERT_EQ(ids->count(), 250);
+    EXPECT_EQ(ids->itemText(249), "250");
+    EXPECT_EQ(dlg.DeviceId(), 1);
+
+    ids->setCurrentIndex(249);
+    ports->setCurrentIndex(0);
+    QTimer::singleShot(0, &dlg, [&] { dlg.ControlAs<QPushButton>(IDOK)->click(); });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(dlg.DeviceId(), 250);
+    EXPECT_EQ(dlg.PortName(), "SIM48");
+    EXPECT_EQ(dlg.DevicePath(), "/dev/pts/9");
+}
+
+TEST(DisplayDlg, ClosesAtTheFirstTickAfterBusyDropsAndIgnoresKeys)
+{
+    CDisplayDlg box;
+    bool busy = true;
+    box.SetBusyFlag(&busy);
+    TransferProgress progress{0, 390};
+    box.SetProgressSource([&] { return progress; });
+
+    std::vector<QColor> colours;
+    int ticksAfterDrop = 0;
+    bool openAfterKeys = false;
+    QTimer::singleShot(0, &box, [&] {
+        box.Timer().stop(); // the test drives the ticks
+        EXPECT_EQ(box.Label()->Text(), "transmitting Data");
+        colours.push_back(box.Label()->TextColor());
+        for (int i = 0; i < 3; ++i) {
+            progress.written += 100;
+            box.OnTimer(CDisplayDlg::kTimerId);
+            colours.push_back(box.Label()->TextColor());
+        }
+        EXPECT_EQ(box.Progress()->value(), 300);
+        EXPECT_EQ(box.Progress()->maximum(), 390);
+        box.OnTimer(99); // another timer's tick changes nothing
+        EXPECT_EQ(box.Ticks(), 3);
+
+        for (auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            QTest::keyClick(&box, key);
+        box.close();
+        openAfterKeys = box.isVisible();
+
+        busy = false;
+        while (box.isVisible() && ticksAfterDrop < 5) {
+            ++ticksAfterDrop;
+            box.OnTimer(CDisplayDlg::kTimerId);
+        }
+    });
+    EXPECT_EQ(box.exec(), QDialog::Accepted);
+    EXPECT_TRUE(openAfterKeys);
+    EXPECT_EQ(ticksAfterDrop, 1);
+    EXPECT_EQ(colours, (std::vector<QColor>{CDisplayDlg::kNavy, CDisplayDlg::kRed,
+                                            CDisplayDlg::kNavy, CDisplayDlg::kRed}));
+}
+
+} // namespace
