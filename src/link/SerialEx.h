@@ -8,7 +8,8 @@
 // A serial port with a listener thread that waits for port events and hands each to OnEvent.
 // The listener polls the input and a wake-up descriptor only. After "character received" it
 // waits until the owner has read before it looks at the input again (input stays readable
-// until then). A hang-up is reported once and ends the listener.
+// until then). A hang-up is reported once and ends the listener. A class that overrides OnEvent
+// closes the port in its own destructor, so the listener ends before the override goes away.
 class CSerialEx : public CSerial
 {
 public:

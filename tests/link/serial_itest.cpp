@@ -151,8 +151,8 @@ TEST_F(SerialPort, BadPathsFailWithTheSystemsErrorKeptApartFromNamedCodes)
         {dir.string(), EISDIR},
     };
     for (const auto& c : cases) {
-        CSerialWnd port;
         PostedMessages owner;
+        CSerialWnd port;
         const long result = port.Open(c.path, &owner);
         EXPECT_TRUE(IsOsError(result)) << c.path;
         EXPECT_EQ(ToErrno(result), c.error) << c.path;

@@ -335,8 +335,8 @@ TEST_F(Simulator, KeepsTheLineWhileNoProgramHasThePortAndCanBeUnplugged)
     Pc again(sim.SlavePath());
     EXPECT_FALSE(again.Ask(LevelPoll()).empty());
 
+    PostedMessages owner; // outlives the port, whose listener posts to it
     CSerialWnd port;
-    PostedMessages owner;
     again.Port().Close();
     ASSERT_EQ(port.Open(sim.SlavePath(), &owner), kSuccess);
     sim.Unplug();

@@ -4,10 +4,9 @@
 
 void PostedMessages::PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_posted.push_back({message, wParam, lParam});
-    }
+    // Notified under the lock: a waiter that wakes may destroy this object at once.
+    std::lock_guard lock(m_mutex);
+    m_posted.push_back({message, wParam, lParam});
     m_cv.notify_all();
 }
 
