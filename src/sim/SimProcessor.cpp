@@ -205,6 +205,15 @@ void CSimProcessor::SetFrameObserver(std::function<void(const LoggedFrame&)> obs
 std::vector<std::vector<uint8_t>> CSimProcessor::SentFrames() const
 {
     std::lock_guard lock(m_mutex);
+    std::vector<Bytes> frames;
+    for (const auto& sent : m_sent)
+        frames.push_back(sent.bytes);
+    return frames;
+}
+
+std::vector<CSimProcessor::LoggedFrame> CSimProcessor::SentLog() const
+{
+    std::lock_guard lock(m_mutex);
     return m_sent;
 }
 
@@ -582,8 +591,8 @@ void CSimProcessor::Send(const Answer& answer)
     }
     {
         std::lock_guard lock(m_mutex);
-        m_sent.push_back(frame);
         m_lastSend = Clock::now();
+        m_sent.push_back({m_lastSend, frame});
         if (answer.unasked) m_nextSendAllowed = m_lastSend + milliseconds(kUnaskedGapMs);
     }
     m_cv.notify_all();

@@ -95,6 +95,8 @@ public:
     void SetFrameObserver(std::function<void(const LoggedFrame&)> observer);
     // Frames written so far (without the 0xFF in front), in order.
     std::vector<std::vector<uint8_t>> SentFrames() const;
+    // The same with the time each frame had been written.
+    std::vector<LoggedFrame> SentLog() const;
     bool WaitForSent(size_t count) const;
 
     // State: program 0 is the working state, 1 to 30 the stored programs.
@@ -149,7 +151,7 @@ private:
     std::string m_strModel;
     std::vector<LoggedFrame> m_log;
     size_t m_nBadFrames = 0;
-    std::vector<Bytes> m_sent;
+    std::vector<LoggedFrame> m_sent;
     std::function<void(const LoggedFrame&)> m_observer;
     int m_nFramesSinceFaults = 0;
 

@@ -234,6 +234,15 @@ TEST_F(Simulator, ReportsIdentificationAndProgramCountOnceTheLinkIsIdle)
     // Once per connection: after that the polls get levels again.
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Parse(pc.Ask(LevelPoll())).header.item, 3);
+
+    // Each report stands apart from the frames around it, so that the PC reads it on its own
+    // (the rest of a read after a frame's end is dropped).
+    const auto sent = sim.SentLog();
+    ASSERT_EQ(sent.size(), 11u);
+    for (size_t i : {size_t(6), size_t(7)}) {
+        EXPECT_GE(sent[i].time - sent[i - 1].time, std::chrono::milliseconds(150)) << i;
+        EXPECT_GE(sent[i + 1].time - sent[i].time, std::chrono::milliseconds(150)) << i;
+    }
 }
 
 TEST(SimulatorModels, EveryModelNamesItselfAndFillsOnlyItsChannels)

@@ -1,0 +1,102 @@
+// The standalone simulator: it prints the device path it serves, answers there, and ends
+// cleanly when it is stopped.
+#include "link/Frame.h"
+#include "link/SerialEx.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Child
+{
+    pid_t pid = -1;
+    int out = -1;
+};
+
+Child Launch(const std::vector<std::string>& args)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDERR_FILENO);
+        ::close(pipeFds[0]);
+        std::vector<char*> argv;
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    return {pid, pipeFds[0]};
+}
+
+std::string ReadLine(int fd)
+{
+    std::string line;
+    char c = 0;
+    pollfd pfd{fd, POLLIN, 0};
+    while (::poll(&pfd, 1, 5000) > 0 && ::read(fd, &c, 1) == 1 && c != '\n')
+        line.push_back(c);
+    return line;
+}
+
+int ExitStatus(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string kProgram = std::string(VRK_BINARY_DIR) + "/src/vrk-sim";
+
+TEST(VrkSim, PrintsItsDeviceAnswersThereAndStopsOnSignal)
+{
+    const Child child = Launch({kProgram, "--model", "2400", "--id", "9", "--ident", "QZ_P_V1.3"});
+    ASSERT_GT(child.pid, 0);
+    const std::string path = ReadLine(child.out);
+    ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
+
+    CSerialEx port;
+    ASSERT_EQ(port.Open(path), SerialResult::kSuccess);
+    const auto poll = BuildFrame({kTypeRead, 9, 0, kKindSystem, 3, 0}, std::vector<uint8_t>(8, 0));
+    const uint8_t prefix[] = {0xFF, 0xA5, 0xA5};
+    port.Write(prefix, 3, nullptr, 150);
+    port.Write(poll->Bytes(), size_t(poll->Length()), nullptr, 150);
+    ASSERT_EQ(port.SetupReadTimeouts(CSerial::EReadTimeoutBlocking), SerialResult::kSuccess);
+    uint8_t answer[1 + 11 + 12] = {};
+    size_t n = 0;
+    EXPECT_EQ(port.Read(answer, sizeof answer, &n, 3000), SerialResult::kSuccess);
+    EXPECT_EQ(answer[0], 0xFF);
+    EXPECT_TRUE(IsGoodFrame(std::span(answer + 1, sizeof answer - 1)));
+    EXPECT_EQ(answer[3], 9); // its own id
+    port.Close();
+
+    ::kill(child.pid, SIGTERM);
+    EXPECT_EQ(ExitStatus(child.pid), 0);
+    ::close(child.out);
+}
+
+TEST(VrkSim, RefusesBadOptionsWithUsageStatus)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{kProgram, "--model", "5000"},
+          std::vector<std::string>{kProgram, "--id", "251"},
+          std::vector<std::string>{kProgram, "--id"}, std::vector<std::string>{kProgram, "-x"}}) {
+        const Child child = Launch(args);
+        ASSERT_GT(child.pid, 0);
+        EXPECT_EQ(ExitStatus(child.pid), 2) << args[1];
+        ::close(child.out);
+    }
+}
+
+} // namespace
