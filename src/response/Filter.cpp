@@ -3,7 +3,9 @@
 #include "model/Archive.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -11,6 +13,8 @@ namespace {
 // 2 pi / 96000 as the processor's designer wrote it.
 constexpr double kW0PerHz = 6.544985e-05;
 constexpr double kLn2 = 0.69314718;
+// 10 log10 x = 10 / ln 10 * ln x
+constexpr double kTenOverLn10 = 4.3429448190325182765;
 
 // One second-order (or first-order, a2 = b2 = 0) section, already divided by a0.
 struct Biquad
@@ -29,21 +33,69 @@ double NonZero(double a0)
     return a0 == 0.0 ? 1e-10 : a0;
 }
 
-// Adds the section's level in dB at every grid frequency to `response`.
-void AddSectionDb(const Biquad& s, CFilter::Response& response)
+// Natural logarithm of a positive normal number to within a few units in the last place, in
+// plain branch-free arithmetic so that a whole curve's logarithms run as vector code (they are
+// most of a section's cost): x = m 2^e with m in [1, 2), and ln m = ln 1.5 + 2 atanh(s) with
+// s = (m - 1.5) / (m + 1.5), |s| <= 1/5, whose series is summed well past double precision.
+inline double LnOfNormal(double x)
 {
-    for (int i = 0; i < kGridCount; ++i) {
-        const double c = GridCos(i);
-        const double sn = GridSin(i);
-        const double dRe = c + s.a1 + s.a2 * c;
-        const double dIm = sn - s.a2 * sn;
-        const double nRe = s.b0 * c + s.b1 + s.b2 * c;
-        const double nIm = s.b0 * sn - s.b2 * sn;
-        // 20 log10 sqrt(x) = 10 log10 x
-        response[static_cast<size_t>(i)] +=
-            10.0 * std::log10((nRe * nRe + nIm * nIm) / (dRe * dRe + dIm * dIm));
-    }
+    const auto bits = std::bit_cast<uint64_t>(x);
+    // The exponent field as a double without an integer conversion: (2^52 + field) - 2^52.
+    const double e =
+        std::bit_cast<double>((bits >> 52) | 0x4330000000000000ull) - 4503599627371519.0;
+    const double m = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    const double s = (m - 1.5) / (m + 1.5);
+    const double z = s * s;
+    double series = 1.0 / 21;
+    for (int k = 9; k >= 0; --k)
+        series = series * z + 1.0 / (2 * k + 1);
+    return e * 0.69314718055994530942 + 0.40546510810816438198 + 2.0 * s * series;
 }
+
+// The squared magnitudes of a cascade, multiplied up per grid frequency so that the whole
+// cascade costs one logarithm per point (the sum of the slots' dB values).
+class Cascade
+{
+public:
+    Cascade()
+    {
+        m_num.fill(1.0);
+        m_den.fill(1.0);
+    }
+
+    void Add(const Biquad& s)
+    {
+        const GridTrig& trig = GridTrigTable();
+        for (size_t i = 0; i < kGridCount; ++i) {
+            const double c = trig.cosw[i];
+            const double sn = trig.sinw[i];
+            const double dRe = c + s.a1 + s.a2 * c;
+            const double dIm = sn - s.a2 * sn;
+            const double nRe = s.b0 * c + s.b1 + s.b2 * c;
+            const double nIm = s.b0 * sn - s.b2 * sn;
+            m_num[i] *= nRe * nRe + nIm * nIm;
+            m_den[i] *= dRe * dRe + dIm * dIm;
+        }
+    }
+
+    // 20 log10 of the magnitude, sqrt(num / den), at every grid frequency.
+    void StoreDb(CFilter::Response& response) const
+    {
+        for (size_t i = 0; i < kGridCount; ++i)
+            response[i] = m_num[i] / m_den[i];
+        for (size_t i = 0; i < kGridCount; ++i)
+            response[i] = kTenOverLn10 * LnOfNormal(response[i]);
+        // A notch's zero or an overflow of a corrupt record: the library's logarithm.
+        for (size_t i = 0; i < kGridCount; ++i) {
+            const double ratio = m_num[i] / m_den[i];
+            if (!std::isnormal(ratio) || ratio < 0) response[i] = kTenOverLn10 * std::log(ratio);
+        }
+    }
+
+private:
+    std::array<double, kGridCount> m_num;
+    std::array<double, kGridCount> m_den;
+};
 
 Biquad PeakingSection(int freq, double gain, double bandwidth)
 {
@@ -121,7 +173,7 @@ constexpr BesselLowPass kBesselLowPass[kSlopes] = {
      {0.02064747, 0.0259273886, 0.0294683265, 0.031272257}},
 };
 
-void AddHighPass(int freq, int family, int slope, CFilter::Response& response)
+void AddHighPass(int freq, int family, int slope, Cascade& cascade)
 {
     double F = freq;
     if (family == CFilter::bessel) F /= kBesselHighPassDivisor[slope];
@@ -132,16 +184,16 @@ void AddHighPass(int freq, int family, int slope, CFilter::Response& response)
     for (int j = 0; j < kSlots; ++j) {
         if (d[j] == 0.0) continue;
         if (slope == kFirstOrderSlope && j == 0) {
-            AddSectionDb(Normalised(1, -1, 0, NonZero(d[0] * K + 1), d[0] * K - 1, 0), response);
+            cascade.Add(Normalised(1, -1, 0, NonZero(d[0] * K + 1), d[0] * K - 1, 0));
             continue;
         }
         const double alpha = d[j] * std::sin(w0);
         const double b0 = (1 + cw) / 2;
-        AddSectionDb(Normalised(b0, -2 * b0, b0, NonZero(1 + alpha), -2 * cw, 1 - alpha), response);
+        cascade.Add(Normalised(b0, -2 * b0, b0, NonZero(1 + alpha), -2 * cw, 1 - alpha));
     }
 }
 
-void AddLowPass(int freq, int family, int slope, CFilter::Response& response)
+void AddLowPass(int freq, int family, int slope, Cascade& cascade)
 {
     if (family == CFilter::bessel) {
         const BesselLowPass& shape = kBesselLowPass[slope];
@@ -152,9 +204,8 @@ void AddLowPass(int freq, int family, int slope, CFilter::Response& response)
             const double p = shape.p[j];
             const double q = shape.q[j];
             if (p == 0.0) continue;
-            AddSectionDb(
-                Normalised(K2, 2 * K2, K2, NonZero(p * K + K2 + q), 2 * K2 - 2 * q, K2 - p * K + q),
-                response);
+            cascade.Add(Normalised(K2, 2 * K2, K2, NonZero(p * K + K2 + q), 2 * K2 - 2 * q,
+                                   K2 - p * K + q));
         }
         return;
     }
@@ -165,12 +216,12 @@ void AddLowPass(int freq, int family, int slope, CFilter::Response& response)
     for (int j = 0; j < kSlots; ++j) {
         if (d[j] == 0.0) continue;
         if (slope == kFirstOrderSlope && j == 0) {
-            AddSectionDb(Normalised(K, K, 0, NonZero(K + d[0]), K - d[0], 0), response);
+            cascade.Add(Normalised(K, K, 0, NonZero(K + d[0]), K - d[0], 0));
             continue;
         }
         const double alpha = d[j] * std::sin(w0);
         const double b0 = (1 - cw) / 2;
-        AddSectionDb(Normalised(b0, 2 * b0, b0, NonZero(1 + alpha), -2 * cw, 1 - alpha), response);
+        cascade.Add(Normalised(b0, 2 * b0, b0, NonZero(1 + alpha), -2 * cw, 1 - alpha));
     }
 }
 
@@ -192,40 +243,47 @@ std::string NameOf(int value, std::initializer_list<const char*> names)
     return *(names.begin() + value);
 }
 
+// Adds the section's slots to the cascade; false when the section is flat.
+bool AddShape(const CFilter& f, Cascade& cascade)
+{
+    // A section at 0 Hz or below has no response to draw (only a corrupt record has one).
+    if (f.Bypass() || f.Freq() <= 0) return false;
+    switch (f.Type()) {
+    case CFilter::peaking:
+        cascade.Add(PeakingSection(f.Freq(), f.Gain(), f.Bandwidth()));
+        return true;
+    case CFilter::lowShelf:
+    case CFilter::highShelf: {
+        // Only the two slopes the editors offer have a shape; any other draws flat.
+        if (f.Slope() != 0 && f.Slope() != 1) return false;
+        const bool high = f.Type() == CFilter::highShelf;
+        cascade.Add(ShelfSection(high, f.Freq(), f.Gain(), kShelfShapes[high][f.Slope()]));
+        return true;
+    }
+    case CFilter::highPass:
+        if (f.Freq() == 20 || !KnownCrossover(f.Family(), f.Slope())) return false;
+        AddHighPass(f.Freq(), f.Family(), f.Slope(), cascade);
+        return true;
+    case CFilter::lowPass:
+        if (f.Freq() == 20000 || !KnownCrossover(f.Family(), f.Slope())) return false;
+        AddLowPass(f.Freq(), f.Family(), f.Slope(), cascade);
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void CFilter::Recalc()
 {
-    switch (m_nType) {
-    case peaking:
+    if (m_nType < peaking || m_nType > lowPass) return; // not a section the model knows
+    Cascade cascade;
+    if (!AddShape(*this, cascade)) {
         ClearResponse();
-        // A section at 0 Hz or below has no response to draw (only a corrupt record has one).
-        if (!m_bBypass && m_nFreq > 0)
-            AddSectionDb(PeakingSection(m_nFreq, m_dGain, m_dBandwidth), m_dResponse);
-        break;
-    case lowShelf:
-    case highShelf:
-        ClearResponse();
-        // Only the two slopes the editors offer have a shape; any other draws flat.
-        if (!m_bBypass && m_nFreq > 0 && (m_nSlope == 0 || m_nSlope == 1)) {
-            const bool high = m_nType == highShelf;
-            AddSectionDb(ShelfSection(high, m_nFreq, m_dGain, kShelfShapes[high][m_nSlope]),
-                         m_dResponse);
-        }
-        break;
-    case highPass:
-        ClearResponse();
-        if (m_nFreq != 20 && !m_bBypass && m_nFreq > 0 && KnownCrossover(m_nFamily, m_nSlope))
-            AddHighPass(m_nFreq, m_nFamily, m_nSlope, m_dResponse);
-        break;
-    case lowPass:
-        ClearResponse();
-        if (m_nFreq != 20000 && !m_bBypass && m_nFreq > 0 && KnownCrossover(m_nFamily, m_nSlope))
-            AddLowPass(m_nFreq, m_nFamily, m_nSlope, m_dResponse);
-        break;
-    default:
-        break;
+        return;
     }
+    cascade.StoreDb(m_dResponse);
 }
 
 void CFilter::ClearResponse()

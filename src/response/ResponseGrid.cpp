@@ -64,36 +64,16 @@ double YToDb(int y, int h)
     return v > 0 ? v + 0.5 : v - 0.5;
 }
 
-namespace {
-
-struct GridTrig
+const GridTrig& GridTrigTable()
 {
-    std::array<double, kGridCount> cosw{};
-    std::array<double, kGridCount> sinw{};
-
-    GridTrig()
-    {
-        for (int i = 0; i < kGridCount; ++i) {
-            const double w = 6.2831852 * kGridFreqs[static_cast<size_t>(i)] / kSampleRate;
-            cosw[static_cast<size_t>(i)] = std::cos(w);
-            sinw[static_cast<size_t>(i)] = std::sin(w);
+    static const GridTrig trig = [] {
+        GridTrig t;
+        for (size_t i = 0; i < kGridCount; ++i) {
+            const double w = 6.2831852 * kGridFreqs[i] / kSampleRate;
+            t.cosw[i] = std::cos(w);
+            t.sinw[i] = std::sin(w);
         }
-    }
-};
-
-const GridTrig& Trig()
-{
-    static const GridTrig trig;
+        return t;
+    }();
     return trig;
-}
-
-} // namespace
-
-double GridCos(int i)
-{
-    return Trig().cosw[static_cast<size_t>(i)];
-}
-double GridSin(int i)
-{
-    return Trig().sinw[static_cast<size_t>(i)];
 }

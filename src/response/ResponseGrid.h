@@ -24,6 +24,11 @@ int XToFreq(int x, int w);
 // Level under plot y, moved half a decibel away from zero (what a drag stores).
 double YToDb(int y, int h);
 
-// cos w and sin w of each grid frequency, w = 2 pi f / 96000 (computed once).
-double GridCos(int i);
-double GridSin(int i);
+// cos w and sin w of each grid frequency, w = 6.2831852 f / 96000: the same for every response,
+// so computed once.
+struct GridTrig
+{
+    std::array<double, kGridCount> cosw{};
+    std::array<double, kGridCount> sinw{};
+};
+const GridTrig& GridTrigTable();
