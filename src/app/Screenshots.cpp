@@ -183,23 +183,12 @@ int WriteScreenshots(const QString& dirPath)
     }
 
     {
-        // The connect dialog as the simulated processors and a USB adapter fill it.
-        std::vector<SerialPortEntry> extras = CConnectDlg::ExtraPorts();
-        if (extras.empty()) {
-            extras = {{"/dev/pts/7", "", "SIM48", 0, "Simulated processor, 4 in/8 out"},
-                      {"/dev/pts/8", "", "SIM24", 0, "Simulated processor, 2 in/4 out"}};
-        }
-        const auto previousExtras = CConnectDlg::ExtraPorts();
-        CConnectDlg::SetExtraPorts(extras);
-        auto previous = CConnectDlg::SetPortLister([](auto& list, std::string*) {
-            list = {{"/dev/ttyS0", "ttyS0", "ttyS0", 0, "ttyS0"},
-                    {"/dev/ttyUSB0", "ttyUSB0", "ttyUSB0", 1, "USB-Serial Controller"}};
-            return true;
-        });
+        // The connect dialog as this machine and `--simulate` fill it.
         CConnectDlg dlg("", &frame);
         dlg.show();
         shooter.Shoot(&dlg, "10-connect");
-        CConnectDlg::SetPortLister([](auto& list, std::string*) {
+        const auto previousExtras = CConnectDlg::ExtraPorts();
+        auto previous = CConnectDlg::SetPortLister([](auto& list, std::string*) {
             list.clear();
             return true;
         });

@@ -1,16 +1,32 @@
 #include "app/Screenshots.h"
+#include "app/SimulatedPorts.h"
 #include "app/TarnQZLink.h"
+#include "link/ui/ConnectDlg.h"
 #include "platform/TraceLog.h"
 
 #include <QApplication>
+#include <QTextStream>
 
+// vrk [--simulate] [--screenshots DIR]
+//   --simulate          two simulated processors (SIM48: 4 in/8 out, SIM24: 2 in/4 out) on
+//                       pseudo-terminals, offered first in the connect dialog
+//   --screenshots DIR   writes every window to PNG files in DIR and ends
+// Anything else on the command line is ignored.
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     RouteTraceToLogging();
-
-    // Our own options; anything else on the command line is ignored.
     const QStringList args = QCoreApplication::arguments();
+
+    CSimulatedPorts simulated;
+    if (args.contains(QStringLiteral("--simulate"))) {
+        std::string error;
+        if (!simulated.Start(&error))
+            QTextStream(stderr) << "vrk: no simulated processors: " << QString::fromStdString(error)
+                                << "\n";
+        CConnectDlg::SetExtraPorts(simulated.Entries());
+    }
+
     const qsizetype shots = args.indexOf(QStringLiteral("--screenshots"));
     if (shots > 0 && shots + 1 < args.size()) return WriteScreenshots(args[shots + 1]) ? 1 : 0;
 

@@ -169,3 +169,20 @@ TEST(DisplayDlg, ClosesAtTheFirstTickAfterBusyDropsAndIgnoresKeys)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ConnectDlg, ExtraPortsTravelAsTheirDevicePath)
+{
+    CGivenPorts given({Port("ttyS0")});
+    CConnectDlg::SetExtraPorts({{"/dev/pts/9", "", "SIM48", 0, "Simulated processor"},
+                                {"/dev/pts/11", "", "SIM24", 0, "Simulated processor"}});
+    CConnectDlg dlg("/dev/pts/11");
+    EXPECT_EQ(dlg.PortName(), "SIM24");
+    EXPECT_EQ(dlg.PortForLink(), "/dev/pts/11");
+    dlg.ControlAs<QComboBox>(CConnectDlg::IDC_COM_SELECT)->setCurrentIndex(2);
+    EXPECT_EQ(dlg.PortName(), "ttyS0");
+    EXPECT_EQ(dlg.PortForLink(), "ttyS0");
+}
+
+} // namespace

@@ -101,6 +101,7 @@ void CConnectDlg::FillPortList(const std::string& presetPort)
         found.clear();
     }
     m_entries = Extras();
+    m_nExtraPorts = m_entries.size();
     m_entries.insert(m_entries.end(), found.begin(), found.end());
 
     std::vector<std::string> names;
@@ -119,6 +120,11 @@ void CConnectDlg::FillPortList(const std::string& presetPort)
         return;
     }
     int selected = FindPreset(names, presetPort);
+    // A preset that is a device path names the entry opened there (a simulated processor).
+    for (const SerialPortEntry& entry : m_entries) {
+        if (selected >= 0 || presetPort.empty() || entry.m_strOpenPath != presetPort) continue;
+        selected = int(std::find(names.begin(), names.end(), entry.m_strListName) - names.begin());
+    }
     if (selected < 0) {
         for (const SerialPortEntry& entry : m_entries) {
             if (!entry.m_bUsbPort || entry.m_strListName.empty()) continue;
@@ -155,6 +161,13 @@ void CConnectDlg::ShowDescription()
 std::string CConnectDlg::DevicePath() const
 {
     return DevicePathForPort(m_strPortName, m_entries);
+}
+
+std::string CConnectDlg::PortForLink() const
+{
+    for (size_t i = 0; i < m_nExtraPorts; ++i)
+        if (m_entries[i].m_strListName == m_strPortName) return m_entries[i].m_strOpenPath;
+    return m_strPortName;
 }
 
 void CConnectDlg::OnOK()

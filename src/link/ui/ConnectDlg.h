@@ -35,6 +35,9 @@ public:
     const std::vector<SerialPortEntry>& Entries() const { return m_entries; }
     // The path to open for the chosen port: the entry's open path, else the name's device path.
     std::string DevicePath() const;
+    // What the link is given: the port name, or for an extra port (one the machine's list does
+    // not hold) its device path.
+    std::string PortForLink() const;
 
     // The combo-box search of the preset name: an item equal to it (ignoring case), else the
     // first item it begins, searching from item 2 and wrapping round; -1 when none.
@@ -49,6 +52,7 @@ private:
     void ShowDescription();
 
     std::vector<SerialPortEntry> m_entries;
+    size_t m_nExtraPorts = 0; // the first entries: the extra ports
     std::string m_strPortName;
     int m_nDeviceId = 1;
     QComboBox* m_pPorts;

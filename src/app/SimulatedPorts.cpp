@@ -1,0 +1,43 @@
+#include "app/SimulatedPorts.h"
+
+#include "sim/SimProcessor.h"
+
+namespace {
+
+struct Simulated
+{
+    int model;
+    const char* listName;
+    const char* description;
+};
+
+constexpr Simulated kSimulated[] = {
+    {3, "SIM48", "Simulated processor VRK480 (4 in/8 out), device id 1"},
+    {0, "SIM24", "Simulated processor VRK240 (2 in/4 out), device id 1"},
+};
+
+} // namespace
+
+CSimulatedPorts::CSimulatedPorts() = default;
+CSimulatedPorts::~CSimulatedPorts() = default;
+
+bool CSimulatedPorts::Start(std::string* error)
+{
+    for (const Simulated& sim : kSimulated) {
+        auto processor = std::make_unique<CSimProcessor>(sim.model, 1);
+        if (!processor->Start(error)) return false;
+        m_processors.push_back(std::move(processor));
+    }
+    return true;
+}
+
+std::vector<SerialPortEntry> CSimulatedPorts::Entries() const
+{
+    std::vector<SerialPortEntry> entries;
+    for (size_t i = 0; i < m_processors.size(); ++i) {
+        const Simulated& sim = kSimulated[i];
+        entries.push_back(
+            {m_processors[i]->SlavePath(), sim.listName, sim.listName, 0, sim.description});
+    }
+    return entries;
+}

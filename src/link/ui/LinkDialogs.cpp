@@ -1,0 +1,19 @@
+#include "link/ui/LinkDialogs.h"
+
+#include "link/ui/ConnectDlg.h"
+
+std::optional<PortChoice> ChoosePortAndIdInDialog(const std::string& presetPort, QWidget* parent)
+{
+    CConnectDlg dlg(presetPort, parent);
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    return PortChoice{dlg.PortForLink(), dlg.DeviceId()};
+}
+
+void WaitInTransferBox(std::function<bool()> busy, std::function<TransferProgress()> progress,
+                       QWidget* parent)
+{
+    CDisplayDlg box(parent);
+    box.SetBusyFlag(std::move(busy));
+    if (progress) box.SetProgressSource(std::move(progress));
+    box.exec();
+}

@@ -1,0 +1,19 @@
+#pragma once
+#include "device/PanelView.h"
+#include "link/ui/DisplayDlg.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+// The connect dialog as a panel's face asks it: the port to open and the device id, nothing on
+// Cancel. A port the machine's own list does not hold (a simulated processor) is answered with
+// its device path, which the link opens as it is and the dialog finds again as the preset.
+std::optional<PortChoice> ChoosePortAndIdInDialog(const std::string& presetPort,
+                                                  QWidget* parent = nullptr);
+
+// The transfer box run modally until `busy` is found false at one of its ticks.
+void WaitInTransferBox(std::function<bool()> busy, std::function<TransferProgress()> progress,
+                       QWidget* parent = nullptr);
