@@ -51,6 +51,3 @@ constexpr const PanelFamily* FamilyOfShortName(std::string_view shortName)
         if (family.shortName == shortName) return &family;
     return nullptr;
 }
-
-// The identification text every processor reports (positions 0 to 8).
-inline constexpr std::string_view kExpectedIdent = "QZ_P_V1.0";

@@ -7,6 +7,7 @@
 #include "link/ports/SerialPorts.h"
 #include "model/Archive.h"
 #include "model/Audio_Data.h"
+#include "model/DataDefine.h"
 #include "model/TarnQZLinkDoc.h"
 
 #include <QDir>
@@ -337,11 +338,9 @@ void CPanelLogic::OnIdent()
     ++m_nIdents;
     const std::string ident = m_link.Ident();
     const std::string model = m_link.Model();
-    // Position by position, 0 to 7; the last character is not compared.
-    for (size_t pos = 0; pos + 1 < kExpectedIdent.size(); ++pos) {
-        const char got = pos < ident.size() ? ident[pos] : '\0';
-        if (got != kExpectedIdent[pos]) FailIdentification();
-    }
+    // One failure per differing position, 0 to 7; the last character is not compared.
+    for (int k = IdentificationMismatches(ident); k > 0; --k)
+        FailIdentification();
     if (!m_family.modelText.empty() && model != m_family.modelText) {
         Disconnect();
         m_view.ShowMessage(kModelErrorText, MessageIcon::none);

@@ -1,5 +1,7 @@
 #include "model/DataDefine.h"
 
+#include "model/Latin1.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -193,4 +195,15 @@ std::string_view GenTypeText(int type)
 {
     static constexpr std::array<std::string_view, 3> texts = {"Normal", "Pink Noise", "Tones："};
     return Pick(texts, type);
+}
+
+int IdentificationMismatches(std::string_view ident)
+{
+    const std::string sent = ToLatin1(ident);
+    int mismatches = 0;
+    for (size_t pos = 0; pos < kIdentificationCompared; ++pos) {
+        const char got = pos < sent.size() ? sent[pos] : '\0';
+        if (got != kIdentificationText[pos]) ++mismatches;
+    }
+    return mismatches;
 }

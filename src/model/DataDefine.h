@@ -78,5 +78,9 @@ std::string_view GenTypeText(int type);      // "Normal", "Pink Noise", "Tonesï¼
 // ninth may differ.
 constexpr std::string_view kIdentificationText = "QZ_P_V1.0";
 constexpr size_t kIdentificationCompared = 8;
+// How many of positions 0 to 7 of a reported identification differ from the expected text (a
+// missing character differs). Positions count the characters as the processor sent them, one
+// byte each, whatever their in-memory UTF-8 form: a foreign character is one difference.
+int IdentificationMismatches(std::string_view ident);
 // Model texts by model index: 2 in/4 out, 2 in/6 out, 3 in/6 out, 4 in/8 out.
 constexpr std::array<std::string_view, 4> kModelTexts = {"2400", "2600", "3600", "4800"};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -139,6 +140,18 @@ TEST(ValueScales, EnumeratedTexts)
     EXPECT_EQ(GenTypeText(2), "Tones：");
     EXPECT_EQ(kIdentificationText.size(), 9u);
     EXPECT_EQ(kModelTexts[3], "4800");
+}
+
+TEST(Identification, DifferingPositionsAreCountedPerCharacterSent)
+{
+    // The ninth character is not compared; a foreign character is one position, though it
+    // takes two bytes in memory.
+    const std::pair<const char*, int> cases[] = {
+        {"QZ_P_V1.0", 0},      {"QZ_P_V1.1", 0}, {"QZ_X_V2.0", 2},
+        {"QZ_\u00e9_V1.0", 1}, {"QZ_P", 4},      {"", 8},
+    };
+    for (const auto& [ident, mismatches] : cases)
+        EXPECT_EQ(IdentificationMismatches(ident), mismatches) << ident;
 }
 
 } // namespace
