@@ -300,13 +300,14 @@ TEST(ChannelArchive, InputRecordLayout)
 {
     CAudio_InData record;
     record.SetName("A");
+    record.SetOn(0); // on and polarity differ, so that their order shows
     record.SetDelay(0x0102);
     record.SetEcho(1);
     record.SetEchoValue(0xAB);
     record.SetId(3);
     const auto bytes = Stored(record);
     ASSERT_EQ(bytes.size(), 282u + 1u);
-    const std::vector<uint8_t> head = {1, 'A', 1, 1,    0x02, 0x01, 0, 0, 0x90, 0x01,
+    const std::vector<uint8_t> head = {1, 'A', 0, 1,    0x02, 0x01, 0, 0, 0x90, 0x01,
                                        0, 0,   1, 0xAB, 0,    0,    0, 6, 3};
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 19), head);
     // The first section record follows: type 0, frequency 1000.
@@ -319,6 +320,7 @@ TEST(ChannelArchive, OutputRecordLayout)
 {
     CAudio_OutData record;
     record.SetName("12345678");
+    record.SetPolarity(0); // on and polarity differ, so that their order shows
     record.SetSources(0x0A);
     record.SetLimThreshold(0x0150);
     record.SetLimAttack(7);
@@ -331,7 +333,7 @@ TEST(ChannelArchive, OutputRecordLayout)
         9,                // name code
         1,                // on
         0x90, 0x01, 0, 0, // gain 400
-        1,                // polarity
+        0,                // polarity
         0x0A,             // sources
         0,    0,    0, 0, // delay
         6,                // parameter code
