@@ -202,6 +202,7 @@ void CPanelLogic::StopPump()
 void CPanelLogic::OnPumpTick(int timerId)
 {
     if (timerId != m_family.pumpTimerId || !m_bPumpRunning) return;
+    ++m_nPumpTicks;
     if (m_link.QueueCount() < 2) {
         Queue(NextPendingMessage(Data()));
         if (m_family.pollGeneratorWhileTone && Data().GenTone())

@@ -68,6 +68,8 @@ public:
     int RecalledCount() const { return m_nRecalled; }
     int LastProgramReceived() const { return m_nLastProgram; }
     int IdentCount() const { return m_nIdents; }
+    // Turns of the pump so far (ticks of its own timer id while it runs).
+    long PumpTicks() const { return m_nPumpTicks; }
     // Nothing of the panel's own is queued or waiting for its answer (at most the pump's level
     // poll) and no change mark is pending.
     bool IsSettled() const;
@@ -149,4 +151,5 @@ private:
     int m_nRecalled = 0;
     int m_nLastProgram = 0;
     int m_nIdents = 0;
+    long m_nPumpTicks = 0;
 };
