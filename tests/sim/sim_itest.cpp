@@ -237,6 +237,7 @@ TEST_F(Simulator, ReportsIdentificationAndProgramCountOnceTheLinkIsIdle)
 
     // Each report stands apart from the frames around it, so that the PC reads it on its own
     // (the rest of a read after a frame's end is dropped).
+    ASSERT_TRUE(sim.WaitForSent(11)); // the PC may read an answer before it is counted
     const auto sent = sim.SentLog();
     ASSERT_EQ(sent.size(), 11u);
     for (size_t i : {size_t(6), size_t(7)}) {
