@@ -33,6 +33,13 @@ std::ostream& operator<<(std::ostream& out, const Seen& s)
 
 constexpr int kRead = kTypeRead, kWrite = kTypeWrite;
 
+// A name set in a test is not sent by itself: only the copy carries it.
+void ClearMarksOf(CAudio_OutData& output)
+{
+    output.SetNameChanged(0);
+    output.SetParamsChanged(0);
+}
+
 class PanelOnSim : public ::testing::Test
 {
 protected:
@@ -480,6 +487,66 @@ TEST_F(PanelOnSim, ANotificationWhileAMessageBoxIsOpenLeavesTheStateConsistent)
     EXPECT_EQ(panel.State().m_nProgram, 0);
     Settle();
     EXPECT_TRUE(panel.IsSettled());
+}
+
+TEST_F(PanelOnSim, SettingsGeneratorAndCopyAreSentAtOnce)
+{
+    ASSERT_TRUE(ConnectAndSettle());
+    const size_t from = sim.FrameLog().size();
+    doc.Data().SetDelayUnit(1);
+    panel.SendDeviceSetting(20);
+    doc.Data().SetGenFreq(440);
+    panel.SetGenerator(2);
+    doc.Data().Output(1).SetName("Sub");
+    ClearMarksOf(doc.Data().Output(1));
+    panel.CopyChannel(1, 3, 1);
+    Settle();
+    EXPECT_EQ(ReceivedWithoutPolls(from), (std::vector<Seen>{{kWrite, 0, kKindSystem, 20, 0},
+                                                             {kWrite, 0, kKindSystem, 1, 0},
+                                                             {kWrite, 0, kKindOutput, 3, 0}}));
+    EXPECT_EQ(sim.Settings().delayUnit, 1);
+    EXPECT_EQ(sim.Settings().genType, 2);
+    EXPECT_EQ(sim.Settings().genFreq, 440);
+    EXPECT_EQ(sim.Program(0).m_outputs[3].m_strName, "Sub");
+}
+
+TEST_F(PanelOnSim, TheConnectionButtonDisconnectsAConnectedPanel)
+{
+    ASSERT_TRUE(ConnectAndSettle());
+    panel.OnConnectionButton();
+    EXPECT_FALSE(panel.IsConnected());
+    EXPECT_TRUE(panel.IsBusy()); // as at creation
+    EXPECT_FALSE(panel.IsPumpRunning());
+    EXPECT_EQ(panel.Link().QueueCount(), 0);
+    EXPECT_EQ(view.looks.back(), ConnectionLook::connection);
+    EXPECT_EQ(panel.State().m_nProgram, 0);
+}
+
+class ThreeBySix : public PanelOnSim
+{
+protected:
+    ThreeBySix() : PanelOnSim(2) {}
+};
+
+TEST_F(ThreeBySix, WhileAToneIsPlayingEveryTurnAlsoReadsItemTwo)
+{
+    ASSERT_TRUE(ConnectAndSettle());
+    panel.SetGenerator(2);
+    Settle();
+    const size_t from = sim.FrameLog().size();
+    for (int i = 0; i < 6; ++i)
+        Tick();
+    const auto seen = ReceivedWithoutPolls(from);
+    ASSERT_FALSE(seen.empty());
+    for (const Seen& s : seen)
+        EXPECT_EQ(s, (Seen{kRead, 0, kKindSystem, 2, 0}));
+    EXPECT_GE(seen.size(), 2u);
+    panel.SetGenerator(0);
+    Settle();
+    const size_t after = sim.FrameLog().size();
+    for (int i = 0; i < 4; ++i)
+        Tick();
+    EXPECT_TRUE(ReceivedWithoutPolls(after).empty());
 }
 
 class ModelCheck : public PanelOnSim,
