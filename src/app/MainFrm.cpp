@@ -52,6 +52,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), m_pMdi(new QMdiAr
     UpdateMenu();
 }
 
+CMainFrame::~CMainFrame()
+{
+    // The child windows go after this frame's own part: their activation changes must no
+    // longer reach it.
+    m_pMdi->disconnect(this);
+}
+
 QAction* CMainFrame::AddCommand(QMenu* menu, const QString& text, int commandId)
 {
     // Text after a tab is the accelerator shown at the right; the keys live in the table.

@@ -17,6 +17,7 @@ class CMainFrame : public QMainWindow
     Q_OBJECT
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     // A new document and panel of the template's model in a new maximised child window.
     QMdiSubWindow* OpenPanel(const CDocTemplate& panelTemplate);

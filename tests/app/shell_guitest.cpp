@@ -7,6 +7,7 @@
 #include "controls/SBmp.h"
 #include "platform/Bitmaps.h"
 #include "platform/CommandTarget.h"
+#include "platform/Skin.h"
 
 #include <QApplication>
 #include <QDir>
@@ -92,6 +93,11 @@ TEST_F(Shell, StartsWithTheStartPageInTheMainFrame)
     }
     EXPECT_EQ(m_app->StartTemplate(), templates[0].get());
     EXPECT_EQ(m_app->PanelTemplate(2), templates[3].get());
+
+    // The skin runs from start-up to shutdown; no skin file here changes nothing.
+    EXPECT_TRUE(SkinStarted());
+    m_app->ExitInstance();
+    EXPECT_FALSE(SkinStarted());
 }
 
 TEST_F(Shell, MusicFileAndIconFollowTheCurrentDirectory)
@@ -155,6 +161,7 @@ TEST_F(Shell, Menu128ClosesTheStartPageAndMenu129OpensBeside)
     EXPECT_TRUE(Children()[0]->isMaximized());
     EXPECT_EQ(frame.MenuId(), IDR_PANEL);
     EXPECT_EQ(Children()[0]->windowTitle(), QStringLiteral("Device－0－NewProgram"));
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - [Device－0－NewProgram]"));
 
     QMdiSubWindow* first = Children()[0];
     Choose(ID_DEVICE_VRK480_MORE);
