@@ -173,7 +173,7 @@ bool CPanelLogic::Disconnect()
     m_state.m_nProgram = 0;
     StopPump();
     if (m_family.disconnectResetsDeviceId) {
-        m_strDeviceId = "0";
+        m_strDeviceId = std::string("0");
         UpdateTitle();
     }
     return true;
@@ -592,7 +592,7 @@ void CPanelLogic::LoadOrCreatePasswordFile(const std::string& dir)
         m_strPassword = *stored;
         return;
     }
-    m_strPassword = kDefaultPassword;
+    m_strPassword = std::string(kDefaultPassword);
     WritePasswordFile(m_szPasswordPath, m_strPassword);
 }
 
