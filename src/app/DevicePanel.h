@@ -1,0 +1,119 @@
+#pragma once
+#include "app/EditorRequest.h"
+#include "app/PanelEditor.h"
+#include "app/PanelLayout.h"
+#include "device/PanelLogic.h"
+#include "device/PanelView.h"
+#include "platform/CommandTarget.h"
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class CAudio_InData;
+class CAudio_OutData;
+class CSLamp;
+class CXPStyleButton;
+class CxSkinButton;
+class COutSelLine;
+class CTarnQZLinkDoc;
+class QPushButton;
+
+// The channel groups of the gain pages: a slot holds the channel's record while the channel
+// is in the group.
+struct LinkGroups
+{
+    std::array<std::array<CAudio_InData*, 4>, 2> inputs{};
+    std::array<std::array<CAudio_OutData*, 8>, 4> outputs{};
+};
+
+// A device panel: the widgets of one model's panel, a face of the panel's logic. One class for
+// the four models; the family table and the layout table say what differs.
+class CDevicePanel : public QWidget, public IPanelView, public ICommandTarget
+{
+    Q_OBJECT
+public:
+    static constexpr int kCommandOpen = 57601;
+    static constexpr int kCommandSave = 57603;
+
+    explicit CDevicePanel(int model, QWidget* parent = nullptr,
+                          CPanelLogic::PumpMode pumpMode = CPanelLogic::PumpMode::timer);
+    ~CDevicePanel() override;
+
+    const PanelFamily& Family() const { return m_logic->Family(); }
+    const PanelLayout& Layout() const { return m_layout; }
+    CPanelLogic& Logic() { return *m_logic; }
+    CTarnQZLinkDoc& Document() { return *m_doc; }
+    CAudio_Data& Data();
+    PanelState& State() { return m_logic->State(); }
+    LinkGroups& Groups() { return m_groups; }
+    QWidget* Graph() const { return m_graph; }
+    QString Title() const { return windowTitle(); }
+    QWidget* Control(int id) const;
+
+    // Strip buttons and lamps (kind as the family table: input or output, channel k).
+    void ToggleMute(bool input, int k);
+    void TogglePolarity(bool input, int k);
+    void ToggleLamp(bool input, int k);
+    void LampsFromShown();
+    void LampsFromOverlay(EditorSlot editor);
+    void ShowInputName(int k);
+    void ShowOutputName(int k);
+
+    // Editors: open one for a channel and page, close every visible one.
+    void OpenEditor(EditorSlot slot, bool input, int channel, int page);
+    void CloseEditors(CloseOrder order) override;
+    void CloseEditors() { CloseEditors(CloseOrder::panel); }
+    IPanelEditor* Editor(EditorSlot slot) const;
+    EditorRequest& Context(EditorSlot slot);
+    void OnBottomButton(BottomButton button);
+
+    // ICommandTarget: "&Open..." and "&Save".
+    bool OnCommand(int commandId) override;
+
+    // IPanelView.
+    std::optional<PortChoice> ChoosePortAndId(const std::string& presetPort) override;
+    void WaitWhileBusy() override;
+    void ShowMessage(const std::string& text, MessageIcon icon) override;
+    std::optional<std::string> ChooseFile(const FileRequest& request) override;
+    void RefreshStrips() override;
+    void RefreshChannel(bool input, int channel) override;
+    void ShowTitle(const std::string& title) override;
+    void ShowLevels(const std::array<int, 12>& levels) override;
+    void RedrawGraph() override;
+    void ShowConnection(ConnectionLook look) override;
+    void EnableInputs(bool enabled) override;
+    void CloseInputGainEditor() override;
+
+signals:
+    void TitleChanged(const QString& title);
+
+private:
+    void BuildControls();
+    void ConnectControls();
+    void InitialUpdate();
+    void ShowMuteAndPolarity(bool input, int k);
+    void SetLampLit(bool input, int k, bool lit);
+    bool EditorVisible(EditorSlot slot) const;
+    void CloseEditor(EditorSlot slot);
+    void SetMuteLook(QPushButton* button, bool on);
+    CAudio_Channel& Record(bool input, int k);
+    QPushButton* StripButton(bool input, StripColumn column, int k) const;
+    CXPStyleButton* Lamp(bool input, int k) const;
+    CSLamp* Meter(bool input, int k) const;
+    CxSkinButton* BottomButtonWidget(BottomButton button) const;
+
+    const PanelLayout& m_layout;
+    std::unique_ptr<CTarnQZLinkDoc> m_doc;
+    std::unique_ptr<CPanelLogic> m_logic;
+    QWidget* m_graph = nullptr;
+    COutSelLine* m_routing = nullptr;
+    struct EditorEntry
+    {
+        std::unique_ptr<IPanelEditor> editor;
+        EditorRequest request;
+    };
+    std::array<EditorEntry, kEditorSlots> m_editors;
+    LinkGroups m_groups;
+};
