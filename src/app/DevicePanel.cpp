@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <span>
+
 namespace {
 
 // Colours of the bottom row's captions.
@@ -55,8 +57,7 @@ PanelHooks& Hooks()
 }
 
 CDevicePanel::CDevicePanel(int model, QWidget* parent, CPanelLogic::PumpMode pumpMode)
-    : QWidget(parent), m_layout(*LayoutOfModel(model)),
-      m_doc(std::make_unique<CTarnQZLinkDoc>())
+    : QWidget(parent), m_layout(*LayoutOfModel(model)), m_doc(std::make_unique<CTarnQZLinkDoc>())
 {
     const PanelFamily& family = *FamilyOfModel(model);
     setObjectName(QString::fromUtf8(family.className.data(), family.className.size()));
@@ -167,9 +168,13 @@ void CDevicePanel::ConnectControls()
             onClick(StripButton(input, StripColumn::polarity, k),
                     [this, input, k] { TogglePolarity(input, k); });
             onClick(Lamp(input, k), [this, input, k] { ToggleLamp(input, k); });
-            for (const EditorButton& b : input ? std::span(kInputButtons) : std::span(kOutputButtons)) {
+            const std::span<const EditorButton> buttons =
+                input ? std::span<const EditorButton>(kInputButtons) : kOutputButtons;
+            for (const EditorButton& b : buttons) {
                 onClick(StripButton(input, b.column, k), [this, b, input, k] {
-                    const int page = b.page == -1 ? k : b.page == -2 ? Context(b.slot).m_nPage : b.page;
+                    const int page = b.page == -1   ? k
+                                     : b.page == -2 ? Context(b.slot).m_nPage
+                                                    : b.page;
                     OpenEditor(b.slot, input, k, page);
                 });
             }
@@ -208,8 +213,7 @@ void CDevicePanel::InitialUpdate()
     }
     for (int k = 0; k < family.outputs; ++k) {
         if (QWidget* mixer = StripButton(false, StripColumn::mixer, k))
-            m_routing->SetOutputAnchor(QRect(mixer->mapToGlobal(QPoint(0, 0)), mixer->size()),
-                                       k);
+            m_routing->SetOutputAnchor(QRect(mixer->mapToGlobal(QPoint(0, 0)), mixer->size()), k);
         for (auto& group : m_groups.outputs)
             group[k] = nullptr;
     }
@@ -329,9 +333,9 @@ void CDevicePanel::TogglePolarity(bool input, int k)
 
 void CDevicePanel::EnableInputs(bool enabled)
 {
-    static constexpr StripColumn kColumns[] = {StripColumn::name,     StripColumn::mute,
-                                               StripColumn::gain,     StripColumn::polarity,
-                                               StripColumn::delay,    StripColumn::eq};
+    static constexpr StripColumn kColumns[] = {StripColumn::name,  StripColumn::mute,
+                                               StripColumn::gain,  StripColumn::polarity,
+                                               StripColumn::delay, StripColumn::eq};
     for (int k = 0; k < Family().inputs; ++k)
         for (StripColumn column : kColumns)
             if (QPushButton* button = StripButton(true, column, k)) button->setEnabled(enabled);
@@ -353,9 +357,8 @@ void CDevicePanel::ToggleLamp(bool input, int k)
         EditorSlot slot;
         bool editsInput;
     };
-    static constexpr Owner kOwners[] = {{EditorSlot::inputEq, true},
-                                        {EditorSlot::outputEq, false},
-                                        {EditorSlot::xover, false}};
+    static constexpr Owner kOwners[] = {
+        {EditorSlot::inputEq, true}, {EditorSlot::outputEq, false}, {EditorSlot::xover, false}};
     int lit = 0;
     bool handled = false;
     for (const Owner& owner : kOwners) {
@@ -562,6 +565,7 @@ std::optional<std::string> CDevicePanel::ChooseFile(const FileRequest& request)
 
 void CDevicePanel::ShowTitle(const std::string& title)
 {
+    m_doc->SetTitle(title);
     const QString text = QString::fromStdString(title);
     setWindowTitle(text);
     emit TitleChanged(text);

@@ -15,9 +15,18 @@ template <size_t Size> constexpr std::array<int, Size> Run(int first, int count)
     return ids;
 }
 
-constexpr std::array<int, 4> In(int first, int count) { return Run<4>(first, count); }
-constexpr std::array<int, 8> Out(int first, int count) { return Run<8>(first, count); }
-constexpr std::array<int, 4> NoIn() { return Run<4>(0, 0); }
+constexpr std::array<int, 4> In(int first, int count)
+{
+    return Run<4>(first, count);
+}
+constexpr std::array<int, 8> Out(int first, int count)
+{
+    return Run<8>(first, count);
+}
+constexpr std::array<int, 4> NoIn()
+{
+    return Run<4>(0, 0);
+}
 
 // Columns in StripColumn order: caption, name, meter, mute, gain, polarity, delay, eq, mixer,
 // xover, limit.
@@ -25,113 +34,204 @@ constexpr std::array<const char*, kStripColumns> kColumnCaptions = {
     "", "", "", "Mute", "Gain", "POL", "Delay", "EQ", "Mixer", "XOver", "Limit"};
 
 constexpr std::array<const char*, kBottomButtons> kBottom24 = {
-    "Connection", "Program", "Ch_Setup", "Signal Gen", "Copy", "All Program",
-    "Password",   "Data Display", "Device"};
+    "Connection",  "Program",  "Ch_Setup",     "Signal Gen", "Copy",
+    "All Program", "Password", "Data Display", "Device"};
 constexpr std::array<const char*, kBottomButtons> kBottom26 = {
-    "Connection", "Program", "Ch_Setup", "Signal Gen", "Copy", "All Program",
-    "PassWord",   "Data Display", "Device"};
+    "Connection",  "Program",  "Ch_Setup",     "Signal Gen", "Copy",
+    "All Program", "PassWord", "Data Display", "Device"};
 constexpr std::array<const char*, kBottomButtons> kBottom36 = {
-    "Connection", "Program", "Ch_Setup", "Signal Gen", "Copy", "All Program",
-    "PassWord",   "Data DisPlay", "Device"};
+    "Connection",  "Program",  "Ch_Setup",     "Signal Gen", "Copy",
+    "All Program", "PassWord", "Data DisPlay", "Device"};
 constexpr std::array<const char*, kBottomButtons> kBottom48 = {
-    "Connection", "Program", "Ch Setup", "Signal Gen", "Copy", "All Program",
-    "Password",   "Data Display", "Device"};
+    "Connection",  "Program",  "Ch Setup",     "Signal Gen", "Copy",
+    "All Program", "Password", "Data Display", "Device"};
 
 // The 2 in/6 out and 3 in/6 out resources follow the 4 in/8 out panel's design with their
 // counts: its columns, its first rows, its lamps and its bottom row.
 constexpr std::array<int, 4> kRows48In = {174, 193, 211, 229};
 constexpr std::array<int, 8> kRows48Out = {174, 193, 211, 229, 245, 262, 280, 298};
-constexpr std::array<int, kStripColumns> kColumns48In = {3, 20, 55, 99, 125, 151, 178, 204,
-                                                          N, N, N};
+constexpr std::array<int, kStripColumns> kColumns48In = {3,   20,  55, 99, 125, 151,
+                                                         178, 204, N,  N,  N};
 constexpr std::array<int, kStripColumns> kColumns48Out = {550, 516, 472, 446, 290, 316,
-                                                           342, 368, 264, 394, 420};
+                                                          342, 368, 264, 394, 420};
 constexpr std::array<int, 4> kLamps48In = {22, 69, 116, 163};
 constexpr std::array<int, 8> kLamps48Out = {248, 287, 326, 365, 404, 443, 482, 521};
-constexpr std::array<int, kBottomButtons> kBottomX48 = {16, 76, 136, 196, 256,
-                                                        316, 376, 436, 496};
+constexpr std::array<int, kBottomButtons> kBottomX48 = {16, 76, 136, 196, 256, 316, 376, 436, 496};
 constexpr std::array<int, kBottomButtons> kBottomY48 = {324, 324, 324, 324, 324,
                                                         324, 324, 324, 324};
 
 const std::array<PanelLayout, 4> kLayouts = {{
     // 2 in/4 out: dialog 130.
     {
-        0, 130, 566, 338,
-        1000, {24, 53, 521, 138},
-        1697, {221, 215, 46, 81},
+        0,
+        130,
+        566,
+        338,
+        1000,
+        {24, 53, 521, 138},
+        1697,
+        {221, 215, 46, 81},
         {{NoIn(), In(1001, 2), In(1330, 2), In(1003, 2), In(1005, 2), In(1039, 2), In(1007, 2),
           In(1009, 2), NoIn(), NoIn(), NoIn()}},
         {{Out(0, 0), Out(1035, 4), Out(1334, 4), Out(1031, 4), Out(1011, 4), Out(1041, 4),
           Out(1019, 4), Out(1023, 4), Out(2450, 4), Out(1015, 4), Out(1027, 4)}},
-        In(1045, 2), Out(1050, 4),
-        {217, 239, 0, 0}, {217, 239, 261, 283, 0, 0, 0, 0},
+        In(1045, 2),
+        Out(1050, 4),
+        {217, 239, 0, 0},
+        {217, 239, 261, 283, 0, 0, 0, 0},
         {1, 18, 53, 97, 121, 146, 171, 195, N, N, N},
         {551, 516, 471, 447, 297, 322, 347, 372, 272, 397, 422},
-        171, 22, 10, 33, 15, 43, 9,
-        22, 40, 35, 10,
-        {102, 165, 0, 0}, {289, 350, 411, 472, 0, 0, 0, 0},
+        171,
+        22,
+        10,
+        33,
+        15,
+        43,
+        9,
+        22,
+        40,
+        35,
+        10,
+        {102, 165, 0, 0},
+        {289, 350, 411, 472, 0, 0, 0, 0},
         {1125, 1732, 1733, 1199, 1734, 1735, 1738, 1737, 1739},
         kBottom24,
         {11, 71, 131, 191, 251, 311, 371, 431, 491},
         {316, 315, 316, 316, 316, 316, 316, 316, 316},
-        54, 15,
+        54,
+        15,
         {179, 181, 186, 188, 187},
     },
     // 2 in/6 out: dialog 131.
     {
-        1, 131, 567, 342,
-        1126, {21, 34, 526, 124},
-        1704, {229, 172, 31, 104},
+        1,
+        131,
+        567,
+        342,
+        1126,
+        {21, 34, 526, 124},
+        1704,
+        {229, 172, 31, 104},
         {{NoIn(), In(1400, 2), In(1461, 2), In(1402, 2), In(1406, 2), In(1404, 2), In(1408, 2),
           In(1410, 2), NoIn(), NoIn(), NoIn()}},
-        {{Out(0, 0), Out(1449, 6), Out(1465, 6), Out(1443, 6),
-          {1412, 1413, 1415, 1416, 1417, 1418, N, N}, Out(1455, 6), Out(1425, 6), Out(1431, 6),
-          Out(2454, 6), Out(1419, 6), Out(1437, 6)}},
-        In(1480, 2), Out(1482, 6),
-        kRows48In, kRows48Out, kColumns48In, kColumns48Out,
-        178, 24, 9, 33, 16, 43, 9,
-        10, 28, 28, 11,
-        kLamps48In, kLamps48Out,
+        {{Out(0, 0),
+          Out(1449, 6),
+          Out(1465, 6),
+          Out(1443, 6),
+          {1412, 1413, 1415, 1416, 1417, 1418, N, N},
+          Out(1455, 6),
+          Out(1425, 6),
+          Out(1431, 6),
+          Out(2454, 6),
+          Out(1419, 6),
+          Out(1437, 6)}},
+        In(1480, 2),
+        Out(1482, 6),
+        kRows48In,
+        kRows48Out,
+        kColumns48In,
+        kColumns48Out,
+        178,
+        24,
+        9,
+        33,
+        16,
+        43,
+        9,
+        10,
+        28,
+        28,
+        11,
+        kLamps48In,
+        kLamps48Out,
         {1188, 1740, 1742, 1202, 1743, 1744, 1746, 1748, 1749},
-        kBottom26, kBottomX48, kBottomY48,
-        54, 15,
+        kBottom26,
+        kBottomX48,
+        kBottomY48,
+        54,
+        15,
         {179, 181, 196, 194, 197},
     },
     // 3 in/6 out: dialog 162.
     {
-        2, 162, 567, 342,
-        1231, {21, 34, 526, 124},
-        1730, {229, 172, 31, 104},
+        2,
+        162,
+        567,
+        342,
+        1231,
+        {21, 34, 526, 124},
+        1730,
+        {229, 172, 31, 104},
         {{NoIn(), In(1610, 3), In(1613, 3), In(1616, 3), In(1622, 3), In(1619, 3), In(1625, 3),
           In(1628, 3), NoIn(), NoIn(), NoIn()}},
         {{Out(0, 0), Out(1679, 6), Out(1631, 6), Out(1673, 6), Out(1637, 6), Out(1667, 6),
           Out(1649, 6), Out(1655, 6), Out(2484, 6), Out(1643, 6), Out(1661, 6)}},
-        In(1600, 3), Out(1603, 6),
-        kRows48In, kRows48Out, kColumns48In, kColumns48Out,
-        178, 24, 9, 33, 16, 43, 9,
-        10, 28, 28, 11,
-        kLamps48In, kLamps48Out,
+        In(1600, 3),
+        Out(1603, 6),
+        kRows48In,
+        kRows48Out,
+        kColumns48In,
+        kColumns48Out,
+        178,
+        24,
+        9,
+        33,
+        16,
+        43,
+        9,
+        10,
+        28,
+        28,
+        11,
+        kLamps48In,
+        kLamps48Out,
         {1223, 1750, 1751, 1225, 1752, 1753, 1754, 1755, 1757},
-        kBottom36, kBottomX48, kBottomY48,
-        54, 15,
+        kBottom36,
+        kBottomX48,
+        kBottomY48,
+        54,
+        15,
         {200, 201, 203, 194, 197},
     },
     // 4 in/8 out: dialog 132.
     {
-        3, 132, 567, 342,
-        1129, {21, 34, 526, 124},
-        1351, {229, 172, 31, 142},
+        3,
+        132,
+        567,
+        342,
+        1129,
+        {21, 34, 526, 124},
+        1351,
+        {229, 172, 31, 142},
         {{NoIn(), In(1500, 4), In(1588, 4), In(1504, 4), In(1584, 4), In(1572, 4), In(1508, 4),
           In(1512, 4), NoIn(), NoIn(), NoIn()}},
         {{Out(0, 0), Out(1564, 8), Out(1592, 8), Out(1556, 8), Out(1516, 8), Out(1576, 8),
           Out(1532, 8), Out(1540, 8), Out(2000, 8), Out(1524, 8), Out(1548, 8)}},
-        In(1140, 4), Out(1144, 8),
-        kRows48In, kRows48Out, kColumns48In, kColumns48Out,
-        177, 24, 9, 33, 16, 43, 9,
-        10, 28, 28, 11,
-        kLamps48In, kLamps48Out,
+        In(1140, 4),
+        Out(1144, 8),
+        kRows48In,
+        kRows48Out,
+        kColumns48In,
+        kColumns48Out,
+        177,
+        24,
+        9,
+        33,
+        16,
+        43,
+        9,
+        10,
+        28,
+        28,
+        11,
+        kLamps48In,
+        kLamps48Out,
         {1190, 1354, 1355, 1203, 1356, 1364, 1357, 1358, 1359},
-        kBottom48, kBottomX48, kBottomY48,
-        54, 15,
+        kBottom48,
+        kBottomX48,
+        kBottomY48,
+        54,
+        15,
         {163, 170, 180, 172, 174},
     },
 }};
@@ -145,8 +245,7 @@ ControlSpec Spec(int id, ControlKind kind, const char* caption, DuRect r, PanelC
 }
 
 constexpr const char* kInputCaptions[4] = {"CHA", "CHB", "CHC", "CHD"};
-constexpr const char* kOutputCaptions[8] = {"CH1", "CH2", "CH3", "CH4",
-                                            "CH5", "CH6", "CH7", "CH8"};
+constexpr const char* kOutputCaptions[8] = {"CH1", "CH2", "CH3", "CH4", "CH5", "CH6", "CH7", "CH8"};
 constexpr const char* kInputNames[4] = {"A", "B", "C", "D"};
 constexpr const char* kOutputNames[8] = {"1", "2", "3", "4", "5", "6", "7", "8"};
 
