@@ -6,15 +6,15 @@
 #include "controls/SLamp.h"
 #include "controls/XPStyleButton.h"
 #include "controls/xSkinButton.h"
+#include "link/ui/ConnectDlg.h"
+#include "link/ui/DisplayDlg.h"
 #include "model/Audio_Data.h"
 #include "model/TarnQZLinkDoc.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 
-#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 #include <span>
 
@@ -279,6 +279,13 @@ void CDevicePanel::ShowMuteAndPolarity(bool input, int k)
         pol->setText(record.Polarity() ? QStringLiteral("POL+") : QStringLiteral("POL-"));
 }
 
+void CDevicePanel::ShowRouting(int output)
+{
+    // Only the model's own inputs have a row to draw a line from.
+    const int ownInputs = (1 << Family().inputs) - 1;
+    m_routing->SetRouting(Data().Output(output).Sources() & ownInputs, output);
+}
+
 void CDevicePanel::RefreshStrips()
 {
     const PanelFamily& family = Family();
@@ -292,7 +299,7 @@ void CDevicePanel::RefreshStrips()
     }
     for (int k = 0; k < family.outputs; ++k) {
         ShowOutputName(k);
-        m_routing->SetRouting(Data().Output(k).Sources(), k);
+        ShowRouting(k);
         if (CXPStyleButton* lamp = Lamp(false, k)) {
             lamp->SetLampColor(ColourOf(Data().Output(k).CurveColourOf()));
             lamp->SetLit(Data().Output(k).Shown() != 0);
@@ -309,7 +316,7 @@ void CDevicePanel::RefreshChannel(bool input, int channel)
         ShowInputName(channel);
     } else {
         ShowOutputName(channel);
-        m_routing->SetRouting(Data().Output(channel).Sources(), channel);
+        ShowRouting(channel);
     }
     ShowMuteAndPolarity(input, channel);
 }
@@ -527,8 +534,15 @@ bool CDevicePanel::OnCommand(int commandId)
 
 std::optional<PortChoice> CDevicePanel::ChoosePortAndId(const std::string& presetPort)
 {
-    if (!Hooks().choosePort) return std::nullopt;
-    return Hooks().choosePort(*this, presetPort);
+    if (Hooks().choosePort) return Hooks().choosePort(*this, presetPort);
+    CConnectDlg dialog(presetPort, this);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    // A port of the machine is kept by its name (the next dialog's preset); one that only
+    // this program offers (a simulated processor) by the path to open.
+    std::string port = dialog.PortName();
+    for (const SerialPortEntry& extra : CConnectDlg::ExtraPorts())
+        if (extra.m_strListName == port) port = dialog.DevicePath();
+    return PortChoice{port, dialog.DeviceId()};
 }
 
 void CDevicePanel::WaitWhileBusy()
@@ -537,14 +551,13 @@ void CDevicePanel::WaitWhileBusy()
         Hooks().transferBox(*this);
         return;
     }
-    // No transfer box: wait in a nested loop, in which the pump and the port keep going.
-    QEventLoop loop;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, &loop, [this, &loop] {
-        if (!m_logic->IsBusy()) loop.quit();
+    // The box runs its own loop, in which the pump and the port keep going.
+    CDisplayDlg box(this);
+    box.SetBusyFlag([this] { return m_logic->IsBusy(); });
+    box.SetProgressSource([this] {
+        return TransferProgress{m_logic->TransferWritten(), m_logic->TransferTotal()};
     });
-    watch.start(10);
-    if (m_logic->IsBusy()) loop.exec();
+    box.exec();
 }
 
 void CDevicePanel::ShowMessage(const std::string& text, MessageIcon icon)

@@ -4,6 +4,7 @@
 #include "app/PanelLayout.h"
 #include "device/PanelLogic.h"
 #include "device/PanelView.h"
+#include "model/TarnQZLinkDoc.h"
 #include "platform/CommandTarget.h"
 
 #include <QWidget>
@@ -17,7 +18,6 @@ class CSLamp;
 class CXPStyleButton;
 class CxSkinButton;
 class COutSelLine;
-class CTarnQZLinkDoc;
 class QPushButton;
 
 // The channel groups of the gain pages: a slot holds the channel's record while the channel
@@ -42,6 +42,7 @@ public:
     ~CDevicePanel() override;
 
     const PanelFamily& Family() const { return m_logic->Family(); }
+    int ModelIndex() const { return Family().model; }
     const PanelLayout& Layout() const { return m_layout; }
     CPanelLogic& Logic() { return *m_logic; }
     CTarnQZLinkDoc& Document() { return *m_doc; }
@@ -94,6 +95,7 @@ private:
     void ConnectControls();
     void InitialUpdate();
     void ShowMuteAndPolarity(bool input, int k);
+    void ShowRouting(int output);
     void SetLampLit(bool input, int k, bool lit);
     bool EditorVisible(EditorSlot slot) const;
     void CloseEditor(EditorSlot slot);
