@@ -2,7 +2,9 @@
 
 #include "app/AboutDlg.h"
 #include "app/Commands.h"
+#include "app/DevicePanel.h"
 #include "app/MainFrm.h"
+#include "app/PanelHooks.h"
 #include "app/TarnQZLink.h"
 #include "controls/FontStatic.h"
 #include "controls/OutSelLine.h"
@@ -13,9 +15,13 @@
 #include "controls/xSkinButton.h"
 #include "link/ui/ConnectDlg.h"
 #include "link/ui/DisplayDlg.h"
+#include "sim/SimProcessor.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -63,7 +69,8 @@ public:
             QTextStream(stdout) << path << "\n";
     }
 
-    int Failures() const { return m_nFailures; }
+    int Failures() const { return m_nFailures + failures; }
+    int failures = 0; // counted by the caller
 
 private:
     QDir m_dir;
@@ -146,6 +153,34 @@ QWidget* ControlsGallery()
     return page;
 }
 
+// Connects a panel to a simulated processor and waits until its working state is shown.
+bool ConnectToSimulator(CDevicePanel& panel, const std::string& path)
+{
+    Hooks().choosePort = [path](CDevicePanel&, const std::string&) {
+        return std::optional<PortChoice>(PortChoice{path, 1});
+    };
+    panel.OnBottomButton(BottomButton::connection);
+    Hooks().choosePort = nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    while (panel.Logic().RecalledCount() == 0 && waited.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    // A few level answers, so the meters move.
+    const qint64 recalled = waited.elapsed();
+    while (waited.elapsed() < recalled + 1500)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return panel.Logic().RecalledCount() > 0;
+}
+
+// The frame with one child window maximised, and the panel alone at its own size.
+void ShootPanel(CShooter& shooter, CMainFrame& frame, QMdiSubWindow* child, const QString& name)
+{
+    frame.MdiArea()->setActiveSubWindow(child);
+    child->showMaximized();
+    shooter.Shoot(&frame, name);
+    if (QWidget* view = CMainFrame::ViewOf(child)) shooter.Shoot(view, name + "-form");
+}
+
 } // namespace
 
 int WriteScreenshots(const QString& dirPath)
@@ -175,6 +210,36 @@ int WriteScreenshots(const QString& dirPath)
     shooter.Shoot(&frame, "07-panel-4in8out");
     frame.OnCommand(ID_WINDOW_TILE_HORZ);
     shooter.Shoot(&frame, "08-two-panels-tiled");
+
+    {
+        // Both reachable panels alone, then connected to simulated processors.
+        const QList<QMdiSubWindow*> children = frame.MdiArea()->subWindowList();
+        QMdiSubWindow* child24 = children.value(0);
+        QMdiSubWindow* child48 = children.value(1);
+        auto* panel24 = qobject_cast<CDevicePanel*>(CMainFrame::ViewOf(child24));
+        auto* panel48 = qobject_cast<CDevicePanel*>(CMainFrame::ViewOf(child48));
+        if (panel24 && panel48) {
+            ShootPanel(shooter, frame, child24, "14-panel-2in4out-disconnected");
+            ShootPanel(shooter, frame, child48, "15-panel-4in8out-disconnected");
+            CSimProcessor sim24(0), sim48(3);
+            std::string error;
+            if (sim24.Start(&error) && sim48.Start(&error) &&
+                ConnectToSimulator(*panel24, sim24.SlavePath()) &&
+                ConnectToSimulator(*panel48, sim48.SlavePath())) {
+                ShootPanel(shooter, frame, child24, "16-panel-2in4out-connected");
+                ShootPanel(shooter, frame, child48, "17-panel-4in8out-connected");
+            } else {
+                QTextStream(stderr) << "no simulated processor: " << error.c_str() << "\n";
+                ++shooter.failures;
+            }
+            // The panels close their ports before the processors go.
+            delete child24;
+            delete child48;
+        } else {
+            QTextStream(stderr) << "the panels were not found\n";
+            ++shooter.failures;
+        }
+    }
 
     {
         QMessageBox box(QMessageBox::NoIcon, "VRK", "can't Open the Com", QMessageBox::Ok, &frame);

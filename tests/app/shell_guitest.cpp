@@ -1,7 +1,7 @@
 #include "app/ChildFrm.h"
 #include "app/Commands.h"
+#include "app/DevicePanel.h"
 #include "app/MainFrm.h"
-#include "app/PanelPlaceholder.h"
 #include "app/TarnQZLink.h"
 #include "app/TarnQZLinkView.h"
 #include "controls/SBmp.h"
@@ -57,7 +57,7 @@ protected:
     }
     int ModelOf(QMdiSubWindow* child)
     {
-        auto* panel = qobject_cast<CPanelPlaceholder*>(CMainFrame::ViewOf(child));
+        auto* panel = qobject_cast<CDevicePanel*>(CMainFrame::ViewOf(child));
         return panel ? panel->ModelIndex() : -1;
     }
 
@@ -204,8 +204,8 @@ TEST_F(Shell, TwoPanelsOfOneModelHaveTheirOwnDocuments)
     Choose(ID_DEVICE_VRK240);
     Choose(ID_DEVICE_VRK240_MORE);
     ASSERT_EQ(Children().size(), 2);
-    auto* a = qobject_cast<CPanelPlaceholder*>(CMainFrame::ViewOf(Children()[0]));
-    auto* b = qobject_cast<CPanelPlaceholder*>(CMainFrame::ViewOf(Children()[1]));
+    auto* a = qobject_cast<CDevicePanel*>(CMainFrame::ViewOf(Children()[0]));
+    auto* b = qobject_cast<CDevicePanel*>(CMainFrame::ViewOf(Children()[1]));
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->ModelIndex(), b->ModelIndex());
     EXPECT_NE(&a->Document(), &b->Document());
