@@ -204,4 +204,23 @@ TEST_F(PanelLinkTest, AWrongIdentificationLeavesTheButtonReadingUnConnected)
     EXPECT_EQ(Text(panel, 1125), "UnConnected");
 }
 
+TEST_F(PanelLinkTest, ClosingAPanelClosesItsPort)
+{
+    PtyPair device;
+    ConnectTo(device.SlavePath());
+    Hooks().transferBox = [](CDevicePanel&) {}; // the answers do not matter here
+    auto first = std::make_unique<CQZ2_4View>(nullptr, CPanelLogic::PumpMode::manual);
+    Click(*first, 1125);
+    ASSERT_TRUE(first->Logic().IsConnected());
+
+    CQZ2_4View second(nullptr, CPanelLogic::PumpMode::manual);
+    Click(second, 1125); // the port is taken
+    EXPECT_FALSE(second.Logic().IsConnected());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to open COM-port"});
+
+    first.reset();
+    Click(second, 1125);
+    EXPECT_TRUE(second.Logic().IsConnected());
+}
+
 } // namespace
