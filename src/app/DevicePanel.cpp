@@ -6,8 +6,7 @@
 #include "controls/SLamp.h"
 #include "controls/XPStyleButton.h"
 #include "controls/xSkinButton.h"
-#include "link/ui/ConnectDlg.h"
-#include "link/ui/DisplayDlg.h"
+#include "link/ui/LinkDialogs.h"
 #include "model/Audio_Data.h"
 #include "model/TarnQZLinkDoc.h"
 #include "platform/FileDialog.h"
@@ -535,14 +534,7 @@ bool CDevicePanel::OnCommand(int commandId)
 std::optional<PortChoice> CDevicePanel::ChoosePortAndId(const std::string& presetPort)
 {
     if (Hooks().choosePort) return Hooks().choosePort(*this, presetPort);
-    CConnectDlg dialog(presetPort, this);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    // A port of the machine is kept by its name (the next dialog's preset); one that only
-    // this program offers (a simulated processor) by the path to open.
-    std::string port = dialog.PortName();
-    for (const SerialPortEntry& extra : CConnectDlg::ExtraPorts())
-        if (extra.m_strListName == port) port = dialog.DevicePath();
-    return PortChoice{port, dialog.DeviceId()};
+    return ChoosePortAndIdInDialog(presetPort, this);
 }
 
 void CDevicePanel::WaitWhileBusy()
@@ -552,12 +544,12 @@ void CDevicePanel::WaitWhileBusy()
         return;
     }
     // The box runs its own loop, in which the pump and the port keep going.
-    CDisplayDlg box(this);
-    box.SetBusyFlag([this] { return m_logic->IsBusy(); });
-    box.SetProgressSource([this] {
-        return TransferProgress{m_logic->TransferWritten(), m_logic->TransferTotal()};
-    });
-    box.exec();
+    WaitInTransferBox(
+        [this] { return m_logic->IsBusy(); },
+        [this] {
+            return TransferProgress{m_logic->TransferWritten(), m_logic->TransferTotal()};
+        },
+        this);
 }
 
 void CDevicePanel::ShowMessage(const std::string& text, MessageIcon icon)
