@@ -1,6 +1,5 @@
 #include "app/DevicePanel.h"
 
-#include "app/PanelGraph.h"
 #include "app/PanelHooks.h"
 #include "controls/OutSelLine.h"
 #include "controls/SLamp.h"
@@ -11,6 +10,7 @@
 #include "model/TarnQZLinkDoc.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "response/graph/FStatic.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -118,7 +118,7 @@ void CDevicePanel::BuildControls()
             widget = new CXPStyleButton(caption, parent);
             break;
         case PanelControlRole::graph:
-            m_graph = MakePanelGraph(parent);
+            m_graph = new CFStatic(parent);
             widget = m_graph;
             break;
         case PanelControlRole::routing:
@@ -200,8 +200,9 @@ void CDevicePanel::InitialUpdate()
     }
     m_logic->SetShownName(Data().Name());
     m_logic->UpdateTitle();
-    AttachPanelGraph(m_graph, Data());
-    SetupPanelGraph(m_graph);
+    m_graph->AttachDocument(&Data());
+    m_graph->SetupPlot();
+    m_graph->SetMode(0);
     m_logic->RefreshStrips();
     // The routing lines run from each input's "EQ" button to each output's "Mixer" button.
     for (int k = 0; k < family.inputs; ++k) {
@@ -587,7 +588,7 @@ void CDevicePanel::ShowLevels(const std::array<int, 12>& levels)
 
 void CDevicePanel::RedrawGraph()
 {
-    RedrawPanelGraph(m_graph);
+    m_graph->Redraw();
 }
 
 void CDevicePanel::ShowConnection(ConnectionLook look)

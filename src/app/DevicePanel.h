@@ -14,6 +14,7 @@
 
 class CAudio_InData;
 class CAudio_OutData;
+class CFStatic;
 class CSLamp;
 class CXPStyleButton;
 class CxSkinButton;
@@ -49,7 +50,7 @@ public:
     CAudio_Data& Data();
     PanelState& State() { return m_logic->State(); }
     LinkGroups& Groups() { return m_groups; }
-    QWidget* Graph() const { return m_graph; }
+    CFStatic* Graph() const { return m_graph; }
     QString Title() const { return windowTitle(); }
     QWidget* Control(int id) const;
 
@@ -109,7 +110,7 @@ private:
     const PanelLayout& m_layout;
     std::unique_ptr<CTarnQZLinkDoc> m_doc;
     std::unique_ptr<CPanelLogic> m_logic;
-    QWidget* m_graph = nullptr;
+    CFStatic* m_graph = nullptr;
     COutSelLine* m_routing = nullptr;
     struct EditorEntry
     {

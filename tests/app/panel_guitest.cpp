@@ -12,6 +12,7 @@
 #include "platform/Bitmaps.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "response/graph/FStatic.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -249,6 +250,7 @@ TEST_F(PanelTest, ANewPanelShowsItsRecordsAllLampsLitAndDeviceZero)
 TEST_F(PanelTest, MuteAndPolarityToggleTheRecordAndTheButton)
 {
     CQZ2_4View panel;
+    const int redraws = panel.Graph()->RedrawCount();
     QPushButton* mute = Widget(panel, 1033); // CH3
     Click(panel, 1033);
     EXPECT_EQ(mute->text(), "Mute");
@@ -266,6 +268,7 @@ TEST_F(PanelTest, MuteAndPolarityToggleTheRecordAndTheButton)
     Click(panel, 1040);
     EXPECT_EQ(Widget(panel, 1040)->text(), "POL+");
     EXPECT_EQ(panel.Data().Input(1).Polarity(), 1);
+    EXPECT_EQ(panel.Graph()->RedrawCount(), redraws); // the curves do not change
     // Nothing is queued while disconnected.
     EXPECT_EQ(panel.Logic().Link().QueueCount(), 0);
 }
@@ -274,8 +277,10 @@ TEST_F(PanelTest, WithNoEditorALampSwitchesItsChannelsCurve)
 {
     CQZ2_4View panel;
     auto* lamp = Widget<CXPStyleButton>(panel, 1051); // CH2
+    const int redraws = panel.Graph()->RedrawCount();
     Click(panel, 1051);
     EXPECT_FALSE(lamp->Lit());
+    EXPECT_GT(panel.Graph()->RedrawCount(), redraws);
     EXPECT_EQ(panel.Data().Output(1).Shown(), 0);
     Click(panel, 1051);
     EXPECT_TRUE(lamp->Lit());
