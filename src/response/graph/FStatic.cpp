@@ -33,7 +33,7 @@ PlotPoint Minus(PlotPoint a, PlotPoint b)
 }
 
 // A rectangle outline as the drawing services have it: right and bottom edges excluded.
-void Outline(QPainter& p, const PlotRect& r, const QColor& pen, const QColor& brush)
+void Outline(QPainter& p, const PlotRect& r, const QColor& pen, const QBrush& brush)
 {
     p.setPen(QPen(pen, 1));
     p.setBrush(brush);
@@ -131,18 +131,36 @@ void CFStatic::paintEvent(QPaintEvent*)
 
 void CFStatic::Render(QPainter& painter)
 {
-    {
-        CMemDC mem(painter, ToQRect(m_rcClient), kBackground);
-        DrawFrame(mem.Painter());
+    if (CMemDC::IsPrinter(painter)) {
+        DrawFrame(painter);
+    } else {
+        const QRect client = ToQRect(m_rcClient);
+        if (m_frameImage.size() != client.size()) {
+            m_frameImage = QImage(client.size(), QImage::Format_RGB32);
+            m_frameImage.fill(kBackground);
+            QPainter framePainter(&m_frameImage);
+            framePainter.setFont(painter.font());
+            framePainter.translate(-client.topLeft());
+            DrawFrame(framePainter);
+        }
+        painter.drawImage(client.topLeft(), m_frameImage);
     }
     RenderPlot(painter);
 }
 
 void CFStatic::RenderPlot(QPainter& painter)
 {
-    CMemDC mem(painter, ToQRect(m_rcPlot), kBackground);
+    const QRect plot = ToQRect(m_rcPlot);
+    if (!CMemDC::IsPrinter(painter) && m_gridImage.size() != plot.size() && !plot.isEmpty()) {
+        m_gridImage = QImage(plot.size(), QImage::Format_RGB32);
+        m_gridImage.fill(kBackground);
+        QPainter gridPainter(&m_gridImage);
+        gridPainter.translate(-plot.topLeft());
+        DrawPlotGrid(gridPainter);
+    }
+    CMemDC mem(painter, plot, m_gridImage, &m_plotBuffer);
     QPainter& p = mem.Painter();
-    DrawPlotGrid(p);
+    if (CMemDC::IsPrinter(painter) || m_gridImage.size() != plot.size()) DrawPlotGrid(p);
     if (!m_pDoc) return;
     switch (m_nMode) {
     case overview:
@@ -164,7 +182,8 @@ void CFStatic::RenderPlot(QPainter& painter)
 
 void CFStatic::DrawFrame(QPainter& p)
 {
-    Outline(p, m_rcClient, kAxisText, kBackground);
+    // The bitmap is black already: the border alone.
+    Outline(p, m_rcClient, kAxisText, Qt::NoBrush);
     p.setPen(kAxisText);
     p.setBackgroundMode(Qt::OpaqueMode);
     p.setBackground(kBackground);
@@ -176,17 +195,35 @@ void CFStatic::DrawFrame(QPainter& p)
 
 void CFStatic::DrawPlotGrid(QPainter& p)
 {
-    Outline(p, m_rcPlot, kBorder, kBackground);
+    if (CMemDC::IsPrinter(p))
+        Outline(p, m_rcPlot, kBorder, kBackground);
+    else
+        Outline(p, m_rcPlot, kBorder, Qt::NoBrush); // the bitmap is black already
+    // In drawing order, each line in its colour; consecutive lines of one colour go together.
+    QVector<QLine> lines;
+    QColor colour;
+    auto flush = [&] {
+        if (lines.isEmpty()) return;
+        p.setPen(QPen(colour, 1));
+        p.drawLines(lines);
+        lines.clear();
+    };
+    auto add = [&](const QColor& c, QLine line) {
+        if (c != colour) flush();
+        colour = c;
+        lines.push_back(line);
+    };
     for (int i = 1; i < graph::kGridLines; ++i) {
-        p.setPen(QPen(graph::IsMajorGridLine(i) ? kMajorGrid : kMinorGrid, 1));
         const int x = m_nGridPos[static_cast<size_t>(i)];
-        p.drawLine(x, m_rcPlot.top, x, m_rcPlot.bottom);
+        add(graph::IsMajorGridLine(i) ? kMajorGrid : kMinorGrid,
+            QLine(x, m_rcPlot.top, x, m_rcPlot.bottom));
     }
     for (int j = 1; j <= 12; ++j) {
-        p.setPen(QPen(graph::IsMajorHorizontalLine(j) ? kMajorGrid : kMinorGrid, 1));
         const int y = graph::HorizontalLineY(m_rcPlot, j);
-        p.drawLine(m_rcPlot.left, y, m_rcPlot.right, y);
+        add(graph::IsMajorHorizontalLine(j) ? kMajorGrid : kMinorGrid,
+            QLine(m_rcPlot.left, y, m_rcPlot.right, y));
     }
+    flush();
 }
 
 void CFStatic::DrawCurve(QPainter& p, const CAudio_Channel& channel)

@@ -2,6 +2,7 @@
 #include "response/PlotRect.h"
 #include "response/graph/GraphMath.h"
 
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -116,5 +117,9 @@ private:
     PlotRect m_rcPlot;
     std::array<int, graph::kGridLines> m_nGridPos{};
     QTimer m_timer;
+    // Off-screen bitmaps kept between redraws; the frame changes only with the size.
+    QImage m_plotBuffer;
+    QImage m_frameImage;
+    QImage m_gridImage;
     int m_nRedraws = 0;
 };
