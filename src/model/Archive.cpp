@@ -39,12 +39,30 @@ template <typename T> void CArchive::IoScalar(T& value)
     }
 }
 
-void CArchive::Io(uint8_t& value) { IoScalar(value); }
-void CArchive::Io(int8_t& value) { IoScalar(value); }
-void CArchive::Io(int16_t& value) { IoScalar(value); }
-void CArchive::Io(uint16_t& value) { IoScalar(value); }
-void CArchive::Io(int32_t& value) { IoScalar(value); }
-void CArchive::Io(double& value) { IoScalar(value); }
+void CArchive::Io(uint8_t& value)
+{
+    IoScalar(value);
+}
+void CArchive::Io(int8_t& value)
+{
+    IoScalar(value);
+}
+void CArchive::Io(int16_t& value)
+{
+    IoScalar(value);
+}
+void CArchive::Io(uint16_t& value)
+{
+    IoScalar(value);
+}
+void CArchive::Io(int32_t& value)
+{
+    IoScalar(value);
+}
+void CArchive::Io(double& value)
+{
+    IoScalar(value);
+}
 
 void CArchive::Io(bool& value)
 {
@@ -129,7 +147,8 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.flush();
     return static_cast<bool>(out);
 }

@@ -13,7 +13,8 @@ std::vector<uint8_t> Stored(std::string text)
 
 TEST(Archive, StringPrefixFormsByLength)
 {
-    struct Case {
+    struct Case
+    {
         size_t length;
         std::vector<uint8_t> prefix;
     };
@@ -54,8 +55,8 @@ TEST(Archive, ScalarsAreLittleEndian)
     int32_t d = 0x01020304;
     double f = 1.0;
     ar << uint8_t{7} << w << d << f;
-    EXPECT_EQ(ar.Bytes(), (std::vector<uint8_t>{7, 0xFE, 0xFF, 4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0xF0,
-                                                0x3F}));
+    EXPECT_EQ(ar.Bytes(),
+              (std::vector<uint8_t>{7, 0xFE, 0xFF, 4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
 }
 
 TEST(Archive, ReadPastEndFailsAndLeavesFieldsUntouched)
