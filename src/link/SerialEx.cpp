@@ -115,6 +115,9 @@ void CSerialEx::DrainWake()
 void CSerialEx::ThreadProc()
 {
     for (;;) {
+        // Looked at before every wait too: a stop request whose wake-up was drained together
+        // with an earlier one would otherwise leave the wait below without anything to end it.
+        if (m_fStopping) break;
         const bool watchInput = m_bArmed && (m_dwEventMask & (EEventRecv | EEventRcvEv));
         // Modem lines, breaks and line errors are counted by the driver, which cannot wake
         // poll() for them; where it keeps counters they are looked at every 100 ms.
