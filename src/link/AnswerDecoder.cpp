@@ -72,13 +72,19 @@ void StoreCrossoverSection(CFilter& section, int freq, int family, int slope)
     section.SetSlope(slope);
 }
 
-void StoreBlock(const ChannelBlock& block, CAudio_InData& rec)
+// Both channel kinds take the bands, on, polarity, delay and gain alike.
+void StoreChannelHead(const ChannelBlock& block, auto& rec)
 {
     StoreBands(block, rec);
     rec.SetOn(block.on);
     rec.SetPolarity(block.polarity);
     rec.SetDelay(block.delay);
     rec.SetGain(block.gain);
+}
+
+void StoreBlock(const ChannelBlock& block, CAudio_InData& rec)
+{
+    StoreChannelHead(block, rec);
     rec.SetEcho(block.echo);
     rec.SetEchoValue(block.echoValue);
     rec.SetName(block.name);
@@ -86,11 +92,7 @@ void StoreBlock(const ChannelBlock& block, CAudio_InData& rec)
 
 void StoreBlock(const ChannelBlock& block, CAudio_OutData& rec)
 {
-    StoreBands(block, rec);
-    rec.SetOn(block.on);
-    rec.SetPolarity(block.polarity);
-    rec.SetDelay(block.delay);
-    rec.SetGain(block.gain);
+    StoreChannelHead(block, rec);
     rec.SetSources(block.sources);
     StoreCrossoverSection(rec.HighPass(), block.highPassFreq, block.highPassFamily,
                           block.highPassSlope);

@@ -61,6 +61,16 @@ template <size_t N, class Record> void WriteBandEntries(PayloadWriter<N>& out, c
         WriteBandEntry(out, rec.Band(j));
 }
 
+// Both whole-channel blocks open with the bands, on, polarity, delay and gain.
+template <size_t N, class Record> void WriteChannelHead(PayloadWriter<N>& out, const Record& rec)
+{
+    WriteBandEntries(out, rec);
+    out.Byte(rec.On());
+    out.Byte(rec.Polarity());
+    out.Word(rec.Delay());
+    out.Word(rec.Gain());
+}
+
 template <size_t N, class Record> void WriteName(PayloadWriter<N>& out, const Record& rec)
 {
     const auto& name = rec.NameBytes();
@@ -162,11 +172,7 @@ MessagePtr BuildChannelData(const CAudio_Data& set, int kind, int p, int i)
     if (kind == kChannelInput) {
         const auto& rec = set.Input(i);
         PayloadWriter<kInputBlockLength> out;
-        WriteBandEntries(out, rec);
-        out.Byte(rec.On());
-        out.Byte(rec.Polarity());
-        out.Word(rec.Delay());
-        out.Word(rec.Gain());
+        WriteChannelHead(out, rec);
         out.Byte(rec.Echo());
         out.Zeros(1);
         WriteName(out, rec);
@@ -174,11 +180,7 @@ MessagePtr BuildChannelData(const CAudio_Data& set, int kind, int p, int i)
     }
     const auto& rec = set.Output(i);
     PayloadWriter<kOutputBlockLength> out;
-    WriteBandEntries(out, rec);
-    out.Byte(rec.On());
-    out.Byte(rec.Polarity());
-    out.Word(rec.Delay());
-    out.Word(rec.Gain());
+    WriteChannelHead(out, rec);
     out.Byte(rec.Sources());
     out.Zeros(1);
     // The whole-channel block carries the crossover as it is, flat sections included.
