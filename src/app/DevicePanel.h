@@ -2,6 +2,7 @@
 #include "app/EditorRequest.h"
 #include "app/PanelEditor.h"
 #include "app/PanelLayout.h"
+#include "device/ChannelGroups.h"
 #include "device/PanelLogic.h"
 #include "device/PanelView.h"
 #include "model/TarnQZLinkDoc.h"
@@ -20,14 +21,6 @@ class CXPStyleButton;
 class CxSkinButton;
 class COutSelLine;
 class QPushButton;
-
-// The channel groups of the gain pages: a slot holds the channel's record while the channel
-// is in the group.
-struct LinkGroups
-{
-    std::array<std::array<CAudio_InData*, 4>, 2> inputs{};
-    std::array<std::array<CAudio_OutData*, 8>, 4> outputs{};
-};
 
 // A device panel: the widgets of one model's panel, a face of the panel's logic. One class for
 // the four models; the family table and the layout table say what differs.

@@ -5,6 +5,7 @@
 #include "app/DevicePanel.h"
 #include "app/MainFrm.h"
 #include "app/PanelHooks.h"
+#include "app/PanelWindows.h"
 #include "app/TarnQZLink.h"
 #include "controls/FontStatic.h"
 #include "controls/OutSelLine.h"
@@ -228,6 +229,11 @@ int WriteScreenshots(const QString& dirPath)
                 ConnectToSimulator(*panel48, sim48.SlavePath())) {
                 ShootPanel(shooter, frame, child24, "16-panel-2in4out-connected");
                 ShootPanel(shooter, frame, child48, "17-panel-4in8out-connected");
+                const ShootWindow shoot = [&shooter](QWidget* window, const QString& name) {
+                    shooter.Shoot(window, name);
+                };
+                ShootPanelWindows(*panel24, QStringLiteral("2in4out"), shoot);
+                ShootPanelWindows(*panel48, QStringLiteral("4in8out"), shoot);
             } else {
                 QTextStream(stderr) << "no simulated processor: " << error.c_str() << "\n";
                 ++shooter.failures;

@@ -1,3 +1,4 @@
+#include "app/PanelWindows.h"
 #include "app/Screenshots.h"
 #include "app/SimulatedPorts.h"
 #include "app/TarnQZLink.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     RouteTraceToLogging();
+    InstallPanelWindows();
     const QStringList args = QCoreApplication::arguments();
 
     CSimulatedPorts simulated;

@@ -1,0 +1,53 @@
+#pragma once
+#include "model/NumScale.h"
+
+#include <QLineEdit>
+
+// The edit field of every numeric parameter: holds an integer step, shows it on its scale and
+// turns typed text back into a step when the operator leaves the field. It tells its owner
+// about a committed change with Notified(its own control number).
+class CNumEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit CNumEdit(QWidget* parent = nullptr);
+
+    // Writes the text of the current value in the current kind (kinds 6 and 12 aside: the
+    // owner writes those).
+    virtual void UpdateText();
+
+    void SetKind(int kind);
+    void SetRange(int minimum, int maximum); // leaves the value and the text alone
+    void SetStepSize(double stepSize);
+    void SetOffset(double offset);
+    void SetTemperature(int temperature);
+    // Ignored outside the range; otherwise stores the step and rewrites the text.
+    void SetValue(int step);
+    // Reads typed text quietly first when modified (and clears modified).
+    int GetValue();
+    int GetModified() const { return m_nModified; }
+    void SetModified(int modified) { m_nModified = modified; }
+
+    int Kind() const { return m_scale.kind; }
+    int Minimum() const { return m_scale.minimum; }
+    int Maximum() const { return m_scale.maximum; }
+    int Temperature() const { return m_scale.temperature; }
+    const NumScale& Scale() const { return m_scale; }
+    // The stored step, without reading typed text.
+    int Value() const { return m_nValue; }
+
+    // What leaving the field does (also run by focus loss).
+    void CommitTyped();
+
+signals:
+    // The command notification to the owner: `id` is this control's number.
+    void Notified(int id);
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    NumScale m_scale;
+    int m_nValue = 0;
+    int m_nModified = 0;
+};

@@ -1,0 +1,5 @@
+#include "manage/ManagementDialogs.h"
+
+void InstallManagementDialogs() {}
+
+void ShootManagementDialogs(CDevicePanel&, const QString&, const ShootWindow&) {}
