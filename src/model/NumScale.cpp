@@ -392,7 +392,8 @@ NumQuietRead NumReadQuietly(const NumScale& scale, std::string_view text)
     const auto& rule = RuleOf(scale.kind);
     if (!rule.readQuietly) return {};
     const double value = NumLeadingNumber(text);
-    if (Refused(rule.range(scale), value)) return {.step = std::nullopt, .tellOutOfRange = rule.quietTellsOutOfRange};
+    if (Refused(rule.range(scale), value))
+        return {.step = std::nullopt, .tellOutOfRange = rule.quietTellsOutOfRange};
     const auto step = rule.toStep(scale, value);
     if (!step) return {};
     return {.step = HoldToRange(scale, *step)};

@@ -70,7 +70,8 @@ TEST(NumScale, TextsOfSteps)
         {kTemperature, 71, "21C(70F)"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NumText(c.scale, c.step), c.text) << "kind " << c.scale.kind << " step " << c.step;
+        EXPECT_EQ(NumText(c.scale, c.step), c.text)
+            << "kind " << c.scale.kind << " step " << c.step;
     EXPECT_FALSE(NumHasText(kNumOwnerText));
     EXPECT_TRUE(NumHasText(kNumTemperature));
 }
@@ -83,8 +84,8 @@ TEST(NumScale, LeadingNumberReadsLikeTheCLibrary)
         double value;
     };
     const Case cases[] = {
-        {"10.5", 10.5}, {"  -6.0 dB", -6.0}, {"+3", 3},       {"1e3", 1000}, {".5", 0.5},
-        {"12abc", 12},  {"abc", 0},          {"", 0},         {"OFF", 0},    {"-", 0},
+        {"10.5", 10.5}, {"  -6.0 dB", -6.0}, {"+3", 3},      {"1e3", 1000}, {".5", 0.5},
+        {"12abc", 12},  {"abc", 0},          {"", 0},        {"OFF", 0},    {"-", 0},
         {"nan", 0},     {"1,5", 1},          {"0.06", 0.06},
     };
     for (const auto& c : cases)
