@@ -231,6 +231,25 @@ TEST_F(NumEditTest, AHeldArrowReportsEveryPeriodAndOnRelease)
     EXPECT_EQ(notified.size(), 6u);
 }
 
+TEST_F(NumEditTest, AHeldArrowSpeedsUp)
+{
+    UseKind(kNumHighPass, kFreqMin, kFreqMax, 1000);
+    QTest::mousePress(spin, Qt::LeftButton, {}, QPoint(8, 3));
+    // Six seconds held: 2 s in steps of 1, 3 s in steps of 5, 1 s in steps of 20.
+    for (int repeat = 0; repeat < 60; ++repeat)
+        spin->OnArrowRepeat();
+    const int expected = 1001 + 20 * 1 + 30 * 5 + 10 * 20;
+    EXPECT_EQ(spin->Position(), expected);
+    EXPECT_EQ(edit->Value(), expected);
+    QTest::mouseRelease(spin, Qt::LeftButton, {}, QPoint(8, 3));
+
+    // A new press starts slowly again.
+    QTest::mousePress(spin, Qt::LeftButton, {}, QPoint(8, 18));
+    spin->OnArrowRepeat();
+    EXPECT_EQ(spin->Position(), expected - 2);
+    QTest::mouseRelease(spin, Qt::LeftButton, {}, QPoint(8, 18));
+}
+
 TEST_F(NumEditTest, MouseOnTheArrows)
 {
     QTest::mousePress(spin, Qt::LeftButton, {}, QPoint(8, 3));
