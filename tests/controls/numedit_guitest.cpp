@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -142,6 +143,19 @@ TEST_F(NumEditTest, OffLeavesAFrequencyField)
     EXPECT_EQ(edit->text(), "OFF");
     EXPECT_TRUE(notified.empty());
     EXPECT_TRUE(boxes.Messages().empty());
+}
+
+TEST_F(NumEditTest, MovingTheFocusAwayCommits)
+{
+    auto* other = new QLineEdit(&form);
+    other->show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    edit->setFocus();
+    Type("-6");
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(edit->text(), "-6.0");
+    EXPECT_EQ(notified, std::vector<int>{kEditId});
 }
 
 TEST_F(NumEditTest, TheContextMenuDoesNotCommit)
