@@ -156,7 +156,8 @@ ReadResult ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, s
     // on the open file, so nothing can swap the path in between.
     FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     if (file.fd < 0) return ReadResult::cannotOpen;
-    struct stat info {};
+    struct stat info
+    {};
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return ReadResult::cannotOpen;
     if (static_cast<unsigned long long>(info.st_size) > maxBytes) return ReadResult::tooLong;
     std::vector<uint8_t> read;

@@ -160,7 +160,8 @@ std::string CTarnQZLinkDoc::SerializeText(CArchive& ar, const std::string& text)
 CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::LoadParameterFile(const std::string& path)
 {
     std::vector<uint8_t> bytes;
-    if (const auto status = ReadFile(path, bytes, kMaxParameterFileBytes); status != FileStatus::ok) return status;
+    if (const auto status = ReadFile(path, bytes, kMaxParameterFileBytes); status != FileStatus::ok)
+        return status;
     CArchive ar(std::move(bytes));
     return LoadData(ar, true) ? FileStatus::ok : FileStatus::badFormat;
 }
@@ -185,7 +186,8 @@ CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::SaveParameterFile(const std::string& 
 CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::LoadBankFile(const std::string& path)
 {
     std::vector<uint8_t> bytes;
-    if (const auto status = ReadFile(path, bytes, kMaxBankFileBytes); status != FileStatus::ok) return status;
+    if (const auto status = ReadFile(path, bytes, kMaxBankFileBytes); status != FileStatus::ok)
+        return status;
     CArchive ar(std::move(bytes));
     return LoadBank(ar, true) ? FileStatus::ok : FileStatus::badFormat;
 }
