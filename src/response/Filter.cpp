@@ -53,18 +53,45 @@ inline double LnOfNormal(double x)
     return e * 0.69314718055994530942 + 0.40546510810816438198 + 2.0 * s * series;
 }
 
+// The loops over the grid run as vector code; on processors with wider vectors a second copy
+// of them, built for those, is chosen at start-up. Neither copy contracts a multiply and an
+// add into one step, so both give the same curves to the last bit.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(VRK_NO_CLONES)
+#define VRK_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define VRK_VECTOR_CLONES
+#endif
+
 // The squared magnitudes of a cascade, multiplied up per grid frequency so that the whole
 // cascade costs one logarithm per point (the sum of the slots' dB values).
 class Cascade
 {
 public:
-    Cascade()
+    void Add(const Biquad& s)
     {
-        m_num.fill(1.0);
-        m_den.fill(1.0);
+        if (m_bEmpty) {
+            Magnitudes<false>(s, m_num, m_den);
+            m_bEmpty = false;
+        } else {
+            Magnitudes<true>(s, m_num, m_den);
+        }
     }
 
-    void Add(const Biquad& s)
+    // 20 log10 of the magnitude, sqrt(num / den), at every grid frequency.
+    void StoreDb(CFilter::Response& response) const
+    {
+        if (m_bEmpty)
+            response.fill(0.0);
+        else
+            LevelsDb(m_num, m_den, response);
+    }
+
+private:
+    using Grid = std::array<double, kGridCount>;
+
+    // The first slot stores its squared magnitudes, the others multiply into them.
+    template <bool Multiply>
+    VRK_VECTOR_CLONES static void Magnitudes(const Biquad& s, Grid& num, Grid& den)
     {
         const GridTrig& trig = GridTrigTable();
         for (size_t i = 0; i < kGridCount; ++i) {
@@ -74,28 +101,38 @@ public:
             const double dIm = sn - s.a2 * sn;
             const double nRe = s.b0 * c + s.b1 + s.b2 * c;
             const double nIm = s.b0 * sn - s.b2 * sn;
-            m_num[i] *= nRe * nRe + nIm * nIm;
-            m_den[i] *= dRe * dRe + dIm * dIm;
+            if constexpr (Multiply) {
+                num[i] *= nRe * nRe + nIm * nIm;
+                den[i] *= dRe * dRe + dIm * dIm;
+            } else {
+                num[i] = nRe * nRe + nIm * nIm;
+                den[i] = dRe * dRe + dIm * dIm;
+            }
         }
     }
 
-    // 20 log10 of the magnitude, sqrt(num / den), at every grid frequency.
-    void StoreDb(CFilter::Response& response) const
+    VRK_VECTOR_CLONES static void LevelsDb(const Grid& num, const Grid& den,
+                                           CFilter::Response& response)
     {
-        for (size_t i = 0; i < kGridCount; ++i)
-            response[i] = m_num[i] / m_den[i];
-        for (size_t i = 0; i < kGridCount; ++i)
-            response[i] = kTenOverLn10 * LnOfNormal(response[i]);
-        // A notch's zero or an overflow of a corrupt record: the library's logarithm.
+        Grid ratio;
+        bool allNormal = true;
         for (size_t i = 0; i < kGridCount; ++i) {
-            const double ratio = m_num[i] / m_den[i];
-            if (!std::isnormal(ratio) || ratio < 0) response[i] = kTenOverLn10 * std::log(ratio);
+            ratio[i] = num[i] / den[i];
+            // Positive, finite and not denormal, in one comparison pair the vector code keeps.
+            allNormal &= ratio[i] >= 2.2250738585072014e-308 && ratio[i] <= 1.7976931348623157e308;
         }
+        for (size_t i = 0; i < kGridCount; ++i)
+            response[i] = kTenOverLn10 * LnOfNormal(ratio[i]);
+        if (allNormal) return;
+        // A notch's zero or an overflow of a corrupt record: the library's logarithm.
+        for (size_t i = 0; i < kGridCount; ++i)
+            if (!std::isnormal(ratio[i]) || ratio[i] < 0)
+                response[i] = kTenOverLn10 * std::log(ratio[i]);
     }
 
-private:
-    std::array<double, kGridCount> m_num;
-    std::array<double, kGridCount> m_den;
+    Grid m_num;
+    Grid m_den;
+    bool m_bEmpty = true;
 };
 
 Biquad PeakingSection(int freq, double gain, double bandwidth)
