@@ -254,4 +254,29 @@ TEST_F(EqualiserTest, ATabShowsItsChannelOnTheGraphAndTheLampsFollow)
     EXPECT_EQ(m_pPanel->Editor(EditorSlot::outputEq), nullptr);
 }
 
+// The input window on a panel of its own: the input view of the graph, the inputs' records.
+TEST_F(EqualiserTest, TheInputWindowEditsTheInputsInTheInputView)
+{
+    CDevicePanel panel(0);
+    panel.OpenEditor(EditorSlot::inputEq, true, 1, 1);
+    auto* window = dynamic_cast<CEqualiserWindow*>(panel.Editor(EditorSlot::inputEq));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Tabs()->count(), 2);
+    EXPECT_EQ(window->Tabs()->tabText(1), "CH_B");
+    EXPECT_EQ(window->Tabs()->currentIndex(), 1);
+    EXPECT_EQ(ControlId(window->Tabs()), CEqualiserWindow::IDC_TABS);
+    EXPECT_EQ(window->pos(), QPoint(200, 450));
+    EXPECT_EQ(window->windowTitle(), "Device:0");
+    EXPECT_EQ(panel.Graph()->GraphMode(), CFStatic::inputEq);
+
+    Type(ControlAs<CNumEdit>(window->Page(), CEQDlg::IDC_FREQ + 5), "63");
+    EXPECT_EQ(panel.Data().Input(1).Band(5).Freq(), 63);
+    EXPECT_EQ(panel.Data().Input(0).Band(5).Freq(), 1000);
+    EXPECT_EQ(panel.Data().Output(1).Band(5).Freq(), 1000);
+
+    window->HideEditor();
+    EXPECT_EQ(panel.Graph()->GraphMode(), CFStatic::overview);
+    EXPECT_FALSE(window->isVisible());
+}
+
 } // namespace

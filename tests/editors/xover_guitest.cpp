@@ -233,4 +233,46 @@ TEST_F(CrossoverTest, SelectingAnOutputShowsItOnTheGraphWhereADragReachesTheGrou
     EXPECT_TRUE(WaitFor([&] { return Wire(7).m_nHighPassFreq == freq; }));
 }
 
+// Only one window owns the graph: the crossover window takes it from a visible equaliser
+// window, and hiding or closing gives it back to the overview.
+TEST_F(CrossoverTest, TheWindowTakesTheGraphFromTheEqualiserWindowAndGivesItBack)
+{
+    CDevicePanel panel(3);
+    CFStatic* graph = panel.Graph();
+    panel.OpenEditor(EditorSlot::outputEq, false, 1, 1);
+    QWidget* equaliser = panel.Editor(EditorSlot::outputEq)->Window();
+    EXPECT_TRUE(equaliser->isVisible());
+    EXPECT_EQ(graph->GraphMode(), CFStatic::outputEq);
+
+    panel.OpenEditor(EditorSlot::xover, false, 4, 0);
+    auto* crossover = dynamic_cast<CCrossoverWindow*>(panel.Editor(EditorSlot::xover));
+    ASSERT_NE(crossover, nullptr);
+    EXPECT_FALSE(equaliser->isVisible());
+    EXPECT_TRUE(crossover->isVisible());
+    EXPECT_EQ(crossover->pos(), QPoint(200, 450));
+    EXPECT_EQ(graph->GraphMode(), CFStatic::crossover);
+    EXPECT_TRUE(crossover->OwnsGraph());
+    EXPECT_TRUE(ControlAs<CXPStyleButton>(&panel, 1148)->Lit()); // CH5's lamp
+    EXPECT_FALSE(ControlAs<CXPStyleButton>(&panel, 1144)->Lit());
+
+    // Escape keeps it; the panel's close hides it and the lamps show the overview again.
+    QTest::keyClick(crossover, Qt::Key_Escape);
+    EXPECT_TRUE(crossover->isVisible());
+    panel.CloseEditors();
+    EXPECT_FALSE(crossover->isVisible());
+    EXPECT_EQ(graph->GraphMode(), CFStatic::overview);
+    EXPECT_FALSE(crossover->OwnsGraph());
+    EXPECT_TRUE(ControlAs<CXPStyleButton>(&panel, 1144)->Lit());
+
+    // The close box destroys the window; the next press makes a new one.
+    panel.OpenEditor(EditorSlot::xover, false, 4, 0);
+    EXPECT_EQ(graph->GraphMode(), CFStatic::crossover);
+    crossover->close();
+    QApplication::processEvents();
+    EXPECT_EQ(panel.Editor(EditorSlot::xover), nullptr);
+    EXPECT_EQ(graph->GraphMode(), CFStatic::overview);
+    panel.OpenEditor(EditorSlot::xover, false, 0, 0);
+    EXPECT_NE(panel.Editor(EditorSlot::xover), nullptr);
+}
+
 } // namespace
