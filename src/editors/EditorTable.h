@@ -8,7 +8,7 @@
 // share a handful of behaviours, and these rows say what differs.
 
 enum class EditorWindowKind { tabbed, equaliser, crossover };
-enum class EditorPageKind { gain, delay, limiter, mixer, equaliser };
+enum class EditorPageKind { gain, delay, limiter, mixer, equaliser, crossover };
 
 // How an edit of one channel reaches the other channels of its group.
 enum class GroupRule {

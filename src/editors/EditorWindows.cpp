@@ -2,7 +2,11 @@
 
 #include "app/DevicePanel.h"
 #include "app/PanelHooks.h"
+#include "editors/CrossoverPage.h"
+#include "editors/CrossoverWindow.h"
+#include "editors/EQDlg.h"
 #include "editors/EditorPage.h"
+#include "editors/EqualiserWindow.h"
 #include "editors/TabbedEditorWindow.h"
 
 std::unique_ptr<CEditorPage> MakeEditorPage(CDevicePanel& panel, EditorRequest& request,
@@ -13,8 +17,11 @@ std::unique_ptr<CEditorPage> MakeEditorPage(CDevicePanel& panel, EditorRequest& 
     case EditorPageKind::delay:
     case EditorPageKind::limiter:
     case EditorPageKind::mixer:
-    case EditorPageKind::equaliser:
         break;
+    case EditorPageKind::equaliser:
+        return std::make_unique<CEQDlg>(panel, request, row, parent);
+    case EditorPageKind::crossover:
+        return std::make_unique<CCrossoverPage>(panel, request, row, parent);
     }
     return std::make_unique<CChannelBoxesPage>(panel, request, row, parent);
 }
@@ -27,8 +34,9 @@ std::unique_ptr<IPanelEditor> MakeEditorWindow(CDevicePanel& panel, EditorSlot s
     case EditorWindowKind::tabbed:
         return std::make_unique<CTabbedEditorWindow>(panel, row, request);
     case EditorWindowKind::equaliser:
+        return std::make_unique<CEqualiserWindow>(panel, row, request);
     case EditorWindowKind::crossover:
-        break;
+        return std::make_unique<CCrossoverWindow>(panel, row, request);
     }
     return nullptr;
 }
@@ -38,4 +46,8 @@ void InstallEditorWindows()
     Hooks().makeEditor = MakeEditorWindow;
 }
 
-void ShootEditorWindows(CDevicePanel&, const QString&, const ShootWindow&) {}
+void ShootEditorWindows(CDevicePanel& panel, const QString& suffix, const ShootWindow& shoot)
+{
+    ShootEqualiserWindow(panel, suffix, shoot);
+    ShootCrossoverWindow(panel, suffix, shoot);
+}
