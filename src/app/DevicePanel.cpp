@@ -422,6 +422,14 @@ EditorRequest& CDevicePanel::Context(EditorSlot slot)
     return m_editors[Index(slot)].request;
 }
 
+void CDevicePanel::ForgetEditor(EditorSlot slot, const IPanelEditor* editor)
+{
+    EditorEntry& entry = m_editors[Index(slot)];
+    if (!entry.editor || entry.editor.get() != editor) return;
+    if (QWidget* window = entry.editor->Window(); window && window->isVisible()) return;
+    entry.editor.reset();
+}
+
 bool CDevicePanel::EditorVisible(EditorSlot slot) const
 {
     IPanelEditor* editor = Editor(slot);

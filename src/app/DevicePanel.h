@@ -61,6 +61,11 @@ public:
     void CloseEditors(CloseOrder order) override;
     void CloseEditors() { CloseEditors(CloseOrder::panel); }
     IPanelEditor* Editor(EditorSlot slot) const;
+    // An editor window closed by its close box: the panel lets go of it (unless it was shown
+    // again meanwhile), so the next press creates it anew.
+    void ForgetEditor(EditorSlot slot, const IPanelEditor* editor);
+    // Redraws the routing lines into one output from its source bits.
+    void ShowRouting(int output);
     EditorRequest& Context(EditorSlot slot);
     void OnBottomButton(BottomButton button);
 
@@ -89,7 +94,6 @@ private:
     void ConnectControls();
     void InitialUpdate();
     void ShowMuteAndPolarity(bool input, int k);
-    void ShowRouting(int output);
     void SetLampLit(bool input, int k, bool lit);
     bool EditorVisible(EditorSlot slot) const;
     void CloseEditor(EditorSlot slot);

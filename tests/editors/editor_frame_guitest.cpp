@@ -1,0 +1,190 @@
+#include "app/DevicePanel.h"
+#include "app/EditorRequest.h"
+#include "app/PanelHooks.h"
+#include "controls/SxGroupBox.h"
+#include "editors/EditorPage.h"
+#include "editors/EditorWindows.h"
+#include "editors/Fader.h"
+#include "editors/TabbedEditorWindow.h"
+#include "model/Audio_Data.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// The editor windows as the panel opens them, offscreen: what every window shares.
+namespace {
+
+class EditorFrameTest : public ::testing::Test
+{
+protected:
+    EditorFrameTest()
+    {
+        m_oldDir = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        Hooks() = PanelHooks{};
+        InstallEditorWindows();
+    }
+    ~EditorFrameTest() override
+    {
+        Hooks() = PanelHooks{};
+        QDir::setCurrent(m_oldDir);
+    }
+
+    static CEditorWindow* WindowOf(CDevicePanel& panel, EditorSlot slot)
+    {
+        return dynamic_cast<CEditorWindow*>(panel.Editor(slot));
+    }
+    static CTabbedEditorWindow* TabbedOf(CDevicePanel& panel, EditorSlot slot)
+    {
+        return dynamic_cast<CTabbedEditorWindow*>(panel.Editor(slot));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_oldDir;
+};
+
+TEST_F(EditorFrameTest, EveryModelOpensItsTabbedWindowsWithAChannelBoxPerChannel)
+{
+    struct Case
+    {
+        int model;
+        EditorSlot slot;
+        bool input;
+        int channels;
+        int pages;
+        QPoint place;
+        const char* firstCaption;
+    };
+    const Case cases[] = {
+        {0, EditorSlot::inputGain, true, 2, 2, {200, 450}, "CH_A"},
+        {0, EditorSlot::output, false, 4, 4, {10, 450}, "CH_1"},
+        {1, EditorSlot::output, false, 6, 4, {10, 450}, "CH_1"},
+        {2, EditorSlot::inputGain, true, 3, 2, {200, 450}, "CH_A"},
+        {3, EditorSlot::inputGain, true, 4, 2, {200, 450}, "CH_A"},
+        {3, EditorSlot::output, false, 8, 4, {10, 450}, "CH_1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "model " << c.model << " slot " << int(c.slot));
+        CDevicePanel panel(c.model);
+        panel.OpenEditor(c.slot, c.input, c.channels - 1, 0);
+        CTabbedEditorWindow* window = TabbedOf(panel, c.slot);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->pos(), c.place);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Device:0"));
+        ASSERT_EQ(window->Row().pageCount, c.pages);
+        for (int p = 0; p < c.pages; ++p) {
+            CEditorPage* page = window->Page(p);
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->Row().channels, c.channels);
+            ASSERT_NE(page->ChannelBox(0), nullptr);
+            EXPECT_EQ(page->ChannelBox(0)->Text(), QString(c.firstCaption));
+            EXPECT_NE(page->ChannelBox(c.channels - 1), nullptr);
+            EXPECT_EQ(page->ChannelBox(c.channels), nullptr);
+            EXPECT_TRUE(window->rect().contains(page->geometry())) << "page " << p;
+        }
+        EXPECT_EQ(window->Page(0)->HighlightedChannel(), c.channels - 1);
+    }
+}
+
+TEST_F(EditorFrameTest, GainButtonWhileDelayIsShownSwitchesToGainWithThatChannel)
+{
+    CDevicePanel panel(0);
+    panel.OpenEditor(EditorSlot::inputGain, true, 0, 1); // "Delay" of CHA
+    CTabbedEditorWindow* window = TabbedOf(panel, EditorSlot::inputGain);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->ShownPage(), 1);
+    EXPECT_TRUE(window->Page(1)->isVisible());
+
+    panel.OpenEditor(EditorSlot::inputGain, true, 1, 0); // "Gain" of CHB
+    EXPECT_EQ(TabbedOf(panel, EditorSlot::inputGain), window) << "the window is kept";
+    EXPECT_EQ(window->ShownPage(), 0);
+    EXPECT_TRUE(window->Page(0)->isVisible());
+    EXPECT_FALSE(window->Page(1)->isVisible());
+    EXPECT_EQ(window->Page(0)->HighlightedChannel(), 1);
+    const CurveColour colour = panel.Data().Input(1).CurveColourOf();
+    EXPECT_EQ(window->Page(0)->ChannelBox(1)->TextColor(),
+              QColor(colour.red, colour.green, colour.blue));
+    EXPECT_EQ(window->Page(0)->ChannelBox(0)->TextColor(), QColor(Qt::black));
+
+    // The operator's tab change writes the page back into the request.
+    window->Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(panel.Context(EditorSlot::inputGain).m_nPage, 1);
+    EXPECT_TRUE(window->Page(1)->isVisible());
+}
+
+TEST_F(EditorFrameTest, APressInsideAChannelBoxSelectsThatChannel)
+{
+    CDevicePanel panel(3);
+    panel.OpenEditor(EditorSlot::output, false, 0, 1);
+    CEditorPage* page = TabbedOf(panel, EditorSlot::output)->Page(1);
+    QTest::mousePress(page->ChannelBox(5), Qt::LeftButton, {}, QPoint(10, 40));
+    EXPECT_EQ(panel.Context(EditorSlot::output).m_nChannel, 5);
+    EXPECT_EQ(page->HighlightedChannel(), 5);
+    EXPECT_EQ(page->ChannelBox(0)->TextColor(), QColor(Qt::black));
+    const CurveColour colour = panel.Data().Output(5).CurveColourOf();
+    EXPECT_EQ(page->ChannelBox(5)->TextColor(), QColor(colour.red, colour.green, colour.blue));
+}
+
+TEST_F(EditorFrameTest, EscapeAndEnterNeverCloseTheCloseBoxDestroysAndTheNextPressMakesItAgain)
+{
+    CDevicePanel panel(0);
+    panel.OpenEditor(EditorSlot::output, false, 2, 3);
+    CEditorWindow* window = WindowOf(panel, EditorSlot::output);
+    ASSERT_NE(window, nullptr);
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(window, key);
+        QApplication::processEvents();
+        EXPECT_TRUE(window->isVisible()) << "key " << key;
+        EXPECT_EQ(WindowOf(panel, EditorSlot::output), window);
+    }
+
+    window->close(); // the close box
+    QApplication::processEvents();
+    EXPECT_EQ(panel.Editor(EditorSlot::output), nullptr);
+
+    panel.OpenEditor(EditorSlot::output, false, 2, 3);
+    CEditorWindow* again = WindowOf(panel, EditorSlot::output);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isVisible());
+}
+
+TEST(FaderTest, LineStepsPauseThumbTrackFollowsOtherScrollsAreIgnored)
+{
+    CFader fader(520);
+    fader.SetStep(400);
+    EXPECT_EQ(fader.value(), 120);
+    std::vector<std::pair<int, int>> moves;
+    QObject::connect(&fader, &CFader::StepChanged,
+                     [&moves](int step, int delta) { moves.emplace_back(step, delta); });
+
+    fader.OnAction(QAbstractSlider::SliderSingleStepSub); // line up
+    fader.OnAction(QAbstractSlider::SliderSingleStepSub); // within the pause: dropped
+    EXPECT_TRUE(fader.Pausing());
+    fader.EndLinePause();
+    fader.OnAction(QAbstractSlider::SliderSingleStepAdd); // line down
+    fader.EndLinePause();
+    fader.OnAction(QAbstractSlider::SliderPageStepAdd); // ignored
+    EXPECT_EQ(fader.Step(), 400);
+
+    fader.setSliderPosition(0); // thumb to the top
+    fader.OnAction(QAbstractSlider::SliderMove);
+    EXPECT_EQ(fader.Step(), 520);
+    fader.EndLinePause();
+    fader.OnAction(QAbstractSlider::SliderSingleStepSub); // already at the top
+    const std::vector<std::pair<int, int>> expected{{401, 1}, {400, -1}, {520, 120}};
+    EXPECT_EQ(moves, expected);
+
+    fader.SetThumbFilter([](int position) { return position == 520; });
+    fader.setSliderPosition(520);
+    fader.OnAction(QAbstractSlider::SliderMove);
+    EXPECT_EQ(fader.Step(), 520) << "a refused thumb position leaves the step";
+    EXPECT_EQ(moves.size(), 3u);
+}
+
+} // namespace
