@@ -304,12 +304,6 @@ void PrintInfo(CPanelLogic& logic, std::ostream& out)
         out << "interface " << k + 1 << ": " << data.Interface(k) << '\n';
 }
 
-std::string WithoutLeadingBlanks(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
-
 int Device(const Options& options, std::ostream& out, std::ostream& err)
 {
     const std::string& command = options.command;
@@ -335,7 +329,7 @@ int Device(const Options& options, std::ostream& out, std::ostream& err)
         if (!program) return usage;
     }
     if (command == "store") {
-        name = WithoutLeadingBlanks(options.positional[1]);
+        name = CPanelLogic::WithoutLeadingBlanks(options.positional[1]);
         if (name.empty()) {
             err << kEmptyNameText << '\n';
             return usage;
@@ -365,27 +359,19 @@ int Device(const Options& options, std::ostream& out, std::ostream& err)
     const size_t p = program ? static_cast<size_t>(*program) : 0;
     if (command == "recall") {
         // As the Program dialog: a program without a name is not recalled.
-        if (WithoutLeadingBlanks(names[p]).empty()) {
+        const int before = logic.RecalledCount();
+        if (logic.RecallNamedProgram(*program, names[p]) != CPanelLogic::ProgramResult::done) {
             err << kEmptyNameText << '\n';
             return deviceFailure;
         }
-        session.Data().SetName(WithoutLeadingBlanks(names[p]));
-        logic.State().m_nProgram = *program;
-        const int before = logic.RecalledCount();
-        logic.RecallProgram(*program);
         return session.Wait([&] { return logic.RecalledCount() > before; }, kRecallLimitMs);
     }
     if (command == "store") {
-        session.Data().SetName(name);
-        names[p] = name;
-        logic.State().m_nProgram = *program;
-        logic.StoreProgram(*program);
+        logic.StoreNamedProgram(*program, name);
         return session.WaitSettled();
     }
     if (command == "delete") {
-        if (logic.State().m_nProgram == *program) logic.State().m_nProgram = 0;
-        names[p].clear();
-        logic.DeleteProgram(*program);
+        logic.DeleteNamedProgram(*program);
         return session.WaitSettled();
     }
     if (command == "backup") {

@@ -1,5 +1,6 @@
 #include "device/PanelLogic.h"
 
+#include "device/MasterPassword.h"
 #include "device/PasswordFile.h"
 #include "link/ChangeSearch.h"
 #include "link/Frame.h"
@@ -392,6 +393,46 @@ void CPanelLogic::SaveBankAfterUpload()
 
 // ---- programs ---------------------------------------------------------------------------------
 
+std::string CPanelLogic::WithoutLeadingBlanks(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+CPanelLogic::ProgramResult CPanelLogic::StoreNamedProgram(int program, const std::string& name)
+{
+    if (!m_bConnected) return ProgramResult::notConnected;
+    const std::string kept = WithoutLeadingBlanks(name);
+    if (kept.empty() || program < 1 || program > kStoredPrograms) return ProgramResult::emptyName;
+    Data().SetName(kept);
+    m_strProgNames[static_cast<size_t>(program)] = kept;
+    m_state.m_nProgram = program;
+    StoreProgram(program);
+    return ProgramResult::done;
+}
+
+CPanelLogic::ProgramResult CPanelLogic::RecallNamedProgram(int program, const std::string& name)
+{
+    if (!m_bConnected) return ProgramResult::notConnected;
+    const std::string kept = WithoutLeadingBlanks(name);
+    if (kept.empty() || program < 1 || program > kStoredPrograms) return ProgramResult::emptyName;
+    Data().SetName(kept);
+    m_strProgNames[static_cast<size_t>(program)] = kept;
+    m_state.m_nProgram = program;
+    RecallProgram(program);
+    return ProgramResult::done;
+}
+
+CPanelLogic::ProgramResult CPanelLogic::DeleteNamedProgram(int program)
+{
+    if (!m_bConnected) return ProgramResult::notConnected;
+    if (program < 1 || program > kStoredPrograms) return ProgramResult::emptyName;
+    if (m_state.m_nProgram == program) m_state.m_nProgram = 0;
+    m_strProgNames[static_cast<size_t>(program)].clear();
+    DeleteProgram(program);
+    return ProgramResult::done;
+}
+
 void CPanelLogic::RecallProgram(int program)
 {
     if (!m_bConnected) return;
@@ -559,6 +600,32 @@ void CPanelLogic::SendDeviceSetting(int item)
     if (m_bConnected) Queue(BuildSystem(Data(), item));
 }
 
+bool CPanelLogic::ChooseLedMode(int mode)
+{
+    if (mode == Data().LedMode()) return false;
+    Data().SetLedMode(mode);
+    SendDeviceSetting(kSystemLedMode);
+    return true;
+}
+
+bool CPanelLogic::ChooseDelayUnit(int unit)
+{
+    if (unit == Data().DelayUnit()) return false;
+    Data().SetDelayUnit(unit);
+    SendDeviceSetting(kSystemDelayUnit);
+    return true;
+}
+
+bool CPanelLogic::ApplyGenerator(int type, int frequency)
+{
+    CAudio_Data& data = Data();
+    if (type == data.GenType() && frequency == data.GenFreq()) return false;
+    // Without a connection a tone's frequency is not taken: the processor's own stays valid.
+    if (type == CAudio_Data::kGenTypeTone && m_bConnected) data.SetGenFreq(frequency);
+    SetGenerator(type);
+    return true;
+}
+
 void CPanelLogic::SetGenerator(int type)
 {
     Data().SetGenType(type);
@@ -602,6 +669,22 @@ bool CPanelLogic::SetPassword(const std::string& text)
 {
     m_strPassword = text;
     return WritePasswordFile(m_szPasswordPath, text);
+}
+
+bool CPanelLogic::OpensLock(const std::string& entered) const
+{
+    if (entered == m_strPassword) return true;
+    const std::string master = MasterPassword();
+    return !master.empty() && entered == master;
+}
+
+CPanelLogic::PasswordChange CPanelLogic::ChangePassword(const std::string& oldPassword,
+                                                        const std::string& newPassword,
+                                                        const std::string& confirm)
+{
+    if (oldPassword != m_strPassword) return PasswordChange::oldWrong;
+    if (newPassword != confirm) return PasswordChange::confirmWrong;
+    return SetPassword(newPassword) ? PasswordChange::done : PasswordChange::notWritten;
 }
 
 // ---- strips and title -------------------------------------------------------------------------

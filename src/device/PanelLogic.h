@@ -90,6 +90,19 @@ public:
     void OnIdent();
     void OnLevels();
 
+    // What refused a named program operation.
+    enum class ProgramResult { done, notConnected, emptyName };
+    // The name as a program keeps it: leading blanks go, trailing ones stay.
+    static std::string WithoutLeadingBlanks(const std::string& text);
+    // A store or recall under a name (the Program dialog's "OK"): refused while disconnected or
+    // when the name is blank; otherwise the name becomes the working set's program name and
+    // entry p of the name table, p the current program, and the program is stored or recalled.
+    ProgramResult StoreNamedProgram(int program, const std::string& name);
+    ProgramResult RecallNamedProgram(int program, const std::string& name);
+    // Deletes program p with its name: refused while disconnected; the current program drops
+    // to 0 when it was p.
+    ProgramResult DeleteNamedProgram(int program);
+
     void RecallProgram(int program);
     // Program 0 writes the working set into the processor's working state.
     void StoreProgram(int program);
@@ -101,12 +114,28 @@ public:
     void OnFileOpen();
 
     void SendDeviceSetting(int item);
+    // A choice of LED mode or delay unit: stored and sent (when connected) only when it differs
+    // from the working set's; true when it did.
+    bool ChooseLedMode(int mode);
+    bool ChooseDelayUnit(int unit);
     void SetGenerator(int type);
+    // The generator dialog's apply: nothing when type and frequency equal the working set's;
+    // otherwise a tone's frequency is stored (clamped, only while connected) and the type set.
+    // True when it applied.
+    bool ApplyGenerator(int type, int frequency);
     // kind 0 = input, 1 = output.
     void CopyChannel(int source, int destination, int kind);
     // Makes text the stored password and writes the password file; false when it cannot be
     // written (the password is kept in the panel all the same).
     bool SetPassword(const std::string& text);
+    // The lock opens (and closes) with the stored password or the master password, compared
+    // case-sensitively as whole strings.
+    bool OpensLock(const std::string& entered) const;
+    // A password change: the old password must be the stored one (never the master password)
+    // and the new one must be typed twice alike.
+    enum class PasswordChange { done, oldWrong, confirmWrong, notWritten };
+    PasswordChange ChangePassword(const std::string& oldPassword, const std::string& newPassword,
+                                  const std::string& confirm);
     // At panel creation: reads the password file in dir (the current directory when empty),
     // or creates it owner-only with the default password.
     void LoadOrCreatePasswordFile(const std::string& dir = {});

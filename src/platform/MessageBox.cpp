@@ -49,6 +49,8 @@ int ShowOnScreen(const MessageBoxRequest& request, QWidget* parent)
         break;
     }
     switch (box.exec()) {
+    case QMessageBox::Ok:
+        return IDANSWER_OK;
     case QMessageBox::Yes:
         return IDYES;
     case QMessageBox::No:

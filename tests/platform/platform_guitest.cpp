@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +76,30 @@ TEST(MessageBox, RecorderAnswersAndRestoresThePreviousHandler)
     }
     EXPECT_EQ(ShowMessageBox("second"), IDANSWER_OK);
     EXPECT_EQ(outer.Texts(), std::vector<std::string>{"second"});
+}
+
+TEST(MessageBox, TheRealBoxAnswersWithTheButtonClicked)
+{
+    struct Case
+    {
+        unsigned style;
+        QMessageBox::StandardButton clicked;
+        int answer;
+    };
+    const Case cases[] = {
+        {MB_OK, QMessageBox::Ok, IDANSWER_OK},
+        {MB_OKCANCEL, QMessageBox::Ok, IDANSWER_OK},
+        {MB_OKCANCEL, QMessageBox::Cancel, IDANSWER_CANCEL},
+        {MB_YESNO, QMessageBox::No, IDNO},
+    };
+    for (const Case& c : cases) {
+        QTimer::singleShot(0, [&c] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            box->button(c.clicked)->click();
+        });
+        EXPECT_EQ(ShowMessageBox("which?", c.style), c.answer) << c.style << " " << c.clicked;
+    }
 }
 
 TEST(MessageBox, HeldOpenBoxRunsQueuedWorkInsideItsLoop)
