@@ -108,7 +108,8 @@ PrintStatus CPrinterJob::Run(QPrinter& printer, bool direct)
     QPainter painter;
     if (!painter.begin(&printer)) {
         OnEndPrinting(info);
-        ShowMessageBox(kFailedToStartText, MB_OK | MB_ICONWARNING, {}, m_pParent);
+        if (m_bShowFailures)
+            ShowMessageBox(kFailedToStartText, MB_OK | MB_ICONWARNING, {}, m_pParent);
         return PrintStatus::failedToStart;
     }
     const bool completed = PrintPages(painter, info);

@@ -50,6 +50,9 @@ public:
     void SetDocName(const QString& name) { m_strDocName = name; }
     const QString& DocName() const { return m_strDocName; }
     void SetParent(QWidget* parent) { m_pParent = parent; }
+    // Whether a document that cannot start is told in a message box (the default) or only in
+    // the returned status (the command line says it itself).
+    void SetShowFailures(bool show) { m_bShowFailures = show; }
 
     // The print dialog: gets the printer and the page range, returns false for Cancel. Tests
     // hand in their answer; returns the previous one; an empty handler restores the real dialog.
@@ -79,4 +82,5 @@ private:
     QString m_strDocName = QStringLiteral("senza nome");
     QWidget* m_pParent = nullptr;
     bool m_bCancelled = false;
+    bool m_bShowFailures = true;
 };

@@ -14,10 +14,12 @@ PrintStatus WriteReportPdf(const CAudio_Data& data, const PanelFamily& family, b
         return PrintStatus::failedToStart;
     if (curves) {
         CCurveReport report(data, family, fileName, date);
+        report.SetShowFailures(false);
         return report.PrintToPdf(path);
     }
     const CReportTable table(data, family);
     CListCtrlPrint job;
+    job.SetShowFailures(false);
     job.SetDocName(QStringLiteral("VRK parameter report"));
     job.SetList(PrintListOf(table));
     job.SetText(CListCtrlPrint::headerText, QString::fromStdString(table.Header()));
