@@ -354,7 +354,9 @@ void CCurveReport::DrawPlot(QPainter& painter, const QRect& plot, CAudio_Data& c
     m_graph->SetupPlot();
     m_graph->NotifyTimer().stop();
     painter.save();
-    painter.setClipRect(plot);
+    // The plot's frame lies on its edges: the clip leaves room for the frame's width.
+    const int frame = m_graph->Look().lineWidth;
+    painter.setClipRect(plot.adjusted(-frame, -frame, frame, frame));
     painter.translate(plot.left() - inner.left, plot.top() - inner.top);
     m_graph->RenderPlot(painter);
     painter.restore();

@@ -16,13 +16,14 @@
 namespace {
 
 constexpr ControlSpec kControls[] = {
-    {CDataViewDlg::IDC_LIST, ControlKind::Custom, "", 7, 7, 620, 264},
-    {CDataViewDlg::IDC_SAVE_CURVES, ControlKind::PushButton, "Save report with curves...", 411, 278,
+    {CDataViewDlg::IDC_LIST, ControlKind::Custom, "", 7, 7, 536, 296},
+    {CDataViewDlg::IDC_SAVE_CURVES, ControlKind::PushButton, "Save report with curves...", 327, 310,
      104, 14},
-    {CDataViewDlg::IDC_SAVE_PDF, ControlKind::PushButton, "Save PDF...", 521, 278, 50, 14},
-    {CDataViewDlg::IDC_PRINT, ControlKind::PushButton, "Print", 577, 278, 50, 14},
+    {CDataViewDlg::IDC_SAVE_PDF, ControlKind::PushButton, "Save PDF...", 437, 310, 50, 14},
+    {CDataViewDlg::IDC_PRINT, ControlKind::PushButton, "Print", 493, 310, 50, 14},
 };
-constexpr DialogTemplate kDataView{CDataViewDlg::IDD, "DataView", 634,      299,
+// Wide enough for the 13 columns of the 4 in/8 out model.
+constexpr DialogTemplate kDataView{CDataViewDlg::IDD, "DataView", 550,      331,
                                    "MS Sans Serif",   8,          kControls};
 
 const QColor kListBackground(247, 247, 255);
@@ -43,6 +44,9 @@ QWidget* MakeList(const ControlSpec& spec, QWidget* parent)
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setShowGrid(true);
     list->verticalHeader()->hide();
+    // Rows as high as a line of the list's font, as a report list has them.
+    list->verticalHeader()->setMinimumSectionSize(1);
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 5);
     list->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     list->horizontalHeader()->setHighlightSections(false);
     QPalette palette = list->palette();
@@ -93,6 +97,7 @@ void CDataViewDlg::FillList()
             m_pList->setItem(row, c, cell);
         }
     }
+    m_pList->setCurrentItem(nullptr);
     m_strHeader = QString::fromStdString(table.Header());
 }
 

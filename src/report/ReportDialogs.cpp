@@ -59,9 +59,9 @@ void ShootReportDialogs(CDevicePanel& panel, const QString& suffix, const ShootW
     const QString curves = dir.filePath(QStringLiteral("report-curves.pdf"));
     const PanelFamily& family = panel.Family();
     const bool written =
-        WriteReportPdf(panel.Data(), family, false, table, QStringLiteral("screenshot"),
+        WriteReportPdf(panel.Data(), family, false, table, QFileInfo(table).fileName(),
                        QDate::currentDate()) == PrintStatus::printed &&
-        WriteReportPdf(panel.Data(), family, true, curves, QStringLiteral("screenshot"),
+        WriteReportPdf(panel.Data(), family, true, curves, QFileInfo(curves).fileName(),
                        QDate::currentDate()) == PrintStatus::printed;
     if (!written) {
         QTextStream(stderr) << "the report PDFs were not written\n";
