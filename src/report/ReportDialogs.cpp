@@ -2,9 +2,7 @@
 
 #include "app/DevicePanel.h"
 #include "app/PanelHooks.h"
-#include "report/CurveReport.h"
 #include "report/DataViewDlg.h"
-#include "report/ListCtrlPrint.h"
 #include "report/ReportPdf.h"
 
 #include <QDate>
