@@ -117,12 +117,12 @@ PrintStatus CDataViewDlg::OnPrint()
     return job.OnFilePrint();
 }
 
-std::optional<QString> CDataViewDlg::ChoosePdf(const char* title)
+std::optional<QString> CDataViewDlg::ChoosePdf(const char* title, const char* defaultName)
 {
     FileDialogRequest request;
     request.save = true;
     request.title = title;
-    request.defaultName = "report.pdf";
+    request.defaultName = defaultName;
     request.filter = "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*||";
     const std::optional<std::string> chosen = ChooseFile(request, this);
     if (!chosen) return std::nullopt;
@@ -131,7 +131,7 @@ std::optional<QString> CDataViewDlg::ChoosePdf(const char* title)
 
 PrintStatus CDataViewDlg::OnSavePdf()
 {
-    const std::optional<QString> path = ChoosePdf("Save PDF");
+    const std::optional<QString> path = ChoosePdf("Save PDF", "report.pdf");
     if (!path) return PrintStatus::cancelled;
     CListCtrlPrint job;
     PrepareJob(job);
@@ -140,7 +140,8 @@ PrintStatus CDataViewDlg::OnSavePdf()
 
 PrintStatus CDataViewDlg::OnSaveCurves()
 {
-    const std::optional<QString> path = ChoosePdf("Save report with curves");
+    const std::optional<QString> path =
+        ChoosePdf("Save report with curves", "report-with-curves.pdf");
     if (!path) return PrintStatus::cancelled;
     CCurveReport report(*m_data, m_family, QFileInfo(*path).fileName(), QDate::currentDate());
     report.SetParent(this);

@@ -44,7 +44,7 @@ public:
 private:
     void FillList();
     void PrepareJob(CListCtrlPrint& job);
-    std::optional<QString> ChoosePdf(const char* title);
+    std::optional<QString> ChoosePdf(const char* title, const char* defaultName);
 
     std::unique_ptr<CAudio_Data> m_data;
     const PanelFamily& m_family;
