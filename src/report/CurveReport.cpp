@@ -44,6 +44,18 @@ constexpr AxisMark kFrequencyMarks[] = {{0, "20"},   {3, "50"},  {8, "100"}, {9,
 constexpr const char* kLevelMarks[] = {"+20 dB", "+10 dB", "0 dB",  "-10 dB",
                                        "-20 dB", "-30 dB", "-40 dB"};
 
+QString FromStd(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// "L_R 80 Hz 24dB"
+QString CrossoverText(const CFilter& section)
+{
+    return FromStd(section.FamilyText() + " " + section.FreqText() + " Hz " +
+                   section.CrossoverSlopeText());
+}
+
 QFont Font(double points, bool bold = false)
 {
     QFont font(QStringLiteral("Arial"));
@@ -60,7 +72,7 @@ struct CCurveReport::Channel
     int index;
     QString heading;
     const CAudio_Channel* record;
-    QColor colour;
+    CurveColour colour;
 };
 
 CCurveReport::CCurveReport(const CAudio_Data& data, const PanelFamily& family,
@@ -96,7 +108,17 @@ CCurveReport::Channel CCurveReport::ChannelAt(int index) const
     const CAudio_Channel* record =
         input ? static_cast<const CAudio_Channel*>(&m_data->Input(k)) : &m_data->Output(k);
     return {input, k, QString::fromStdString(m_table.Heading(index + 1)), record,
-            ToQColor(input ? kInputColours[k] : kOutputColours[k])};
+            input ? kInputColours[k] : kOutputColours[k]};
+}
+
+CAudio_Channel& CCurveReport::CopyInto(CAudio_Data& curves, const Channel& channel, int slot) const
+{
+    if (channel.input) {
+        curves.Input(slot).CopyFrom(m_data->Input(channel.index));
+        return curves.Input(slot);
+    }
+    curves.Output(slot).CopyFrom(m_data->Output(channel.index));
+    return curves.Output(slot);
 }
 
 int CCurveReport::Mm(double mm) const
@@ -186,18 +208,9 @@ void CCurveReport::PrintOverview(QPainter& painter, const QRect& body)
     CAudio_Data curves;
     for (int c = 0; c < ChannelCount(); ++c) {
         const Channel channel = ChannelAt(c);
-        CAudio_Channel* shown = nullptr;
-        if (channel.input) {
-            curves.Input(channel.index).CopyFrom(m_data->Input(channel.index));
-            shown = &curves.Input(channel.index);
-        } else {
-            curves.Output(channel.index).CopyFrom(m_data->Output(channel.index));
-            shown = &curves.Output(channel.index);
-        }
-        shown->SetShown(1);
-        shown->SetCurveColour({static_cast<uint8_t>(channel.colour.red()),
-                               static_cast<uint8_t>(channel.colour.green()),
-                               static_cast<uint8_t>(channel.colour.blue())});
+        CAudio_Channel& shown = CopyInto(curves, channel, channel.index);
+        shown.SetShown(1);
+        shown.SetCurveColour(channel.colour);
     }
     const int axisLeft = Mm(12);
     const QRect plot(body.left() + axisLeft, body.top() + titleHeight + Mm(4),
@@ -234,15 +247,11 @@ void CCurveReport::DrawLegendTable(QPainter& painter, const QRect& area)
     painter.setPen(QPen(kRule, RuleWidth()));
     painter.drawLine(area.left(), y, area.right(), y);
     painter.setFont(Font(8.5));
-    auto crossover = [](const CFilter& f) {
-        return QString::fromStdString(f.FamilyText() + "  " + f.FreqText() + " Hz  " +
-                                      f.CrossoverSlopeText());
-    };
     for (int c = 0; c < ChannelCount() && c < kLegendRows; ++c) {
         const Channel channel = ChannelAt(c);
         const CAudio_Channel& record = *channel.record;
         const QRect swatch = cellRect(0, y);
-        painter.setPen(QPen(channel.colour, Mm(0.8)));
+        painter.setPen(QPen(ToQColor(channel.colour), Mm(0.8)));
         painter.drawLine(swatch.left() + Mm(1), swatch.center().y(), swatch.right() - Mm(3),
                          swatch.center().y());
         painter.setPen(kTitleText);
@@ -253,9 +262,9 @@ void CCurveReport::DrawLegendTable(QPainter& painter, const QRect& area)
             QString::fromStdString(record.DelayText()) + " ms",
             QString::fromStdString(record.PolarityText()) + (record.On() ? "" : "  muted"),
             channel.input ? QStringLiteral("-")
-                          : crossover(m_data->Output(channel.index).HighPass()),
+                          : CrossoverText(m_data->Output(channel.index).HighPass()),
             channel.input ? QStringLiteral("-")
-                          : crossover(m_data->Output(channel.index).LowPass()),
+                          : CrossoverText(m_data->Output(channel.index).LowPass()),
         };
         for (int t = 0; t < static_cast<int>(std::size(texts)); ++t)
             painter.drawText(cellRect(t + 1, y), Qt::AlignLeft | Qt::AlignVCenter, texts[t]);
@@ -268,69 +277,52 @@ void CCurveReport::DrawLegendTable(QPainter& painter, const QRect& area)
 void CCurveReport::PrintChannels(QPainter& painter, const QRect& body, int firstChannel)
 {
     const int blockHeight = body.height() / kPlotsPerPage;
-    const int axisLeft = Mm(12);
-    for (int slot = 0; slot < kPlotsPerPage; ++slot) {
-        const int c = firstChannel + slot;
-        if (c >= ChannelCount()) break;
-        const Channel channel = ChannelAt(c);
-        const CAudio_Channel& record = *channel.record;
+    for (int slot = 0; slot < kPlotsPerPage && firstChannel + slot < ChannelCount(); ++slot) {
         const QRect block(body.left(), body.top() + slot * blockHeight, body.width(),
                           blockHeight - Mm(6));
-        QString title = QStringLiteral("Response of %1").arg(channel.heading);
-        if (!record.NameText().empty())
-            title += QStringLiteral("  \u2013  ") + QString::fromStdString(record.NameText());
-        QString details = QStringLiteral("Gain %1 dB    Delay %2 ms    Polarity %3%4")
-                              .arg(QString::fromStdString(record.GainText()),
-                                   QString::fromStdString(record.DelayText()),
-                                   QString::fromStdString(record.PolarityText()),
-                                   record.On() ? QString() : QStringLiteral("    muted"));
-        if (!channel.input) {
-            const CAudio_OutData& output = m_data->Output(channel.index);
-            auto section = [](const CFilter& f) {
-                return QString::fromStdString(f.FamilyText() + " " + f.FreqText() + " Hz " +
-                                              f.CrossoverSlopeText());
-            };
-            details += QStringLiteral("    High-pass %1    Low-pass %2")
-                           .arg(section(output.HighPass()), section(output.LowPass()));
-        }
-        const int titleHeight = DrawTitle(painter, block, title, details);
-
-        // The channel twice: its sections' sum at 0 dB gain under its total with gain.
-        CAudio_Data curves;
-        CAudio_Channel* sum = nullptr;
-        CAudio_Channel* total = nullptr;
-        if (channel.input) {
-            curves.Input(0).CopyFrom(m_data->Input(channel.index));
-            curves.Input(1).CopyFrom(m_data->Input(channel.index));
-            sum = &curves.Input(0);
-            total = &curves.Input(1);
-        } else {
-            curves.Output(0).CopyFrom(m_data->Output(channel.index));
-            curves.Output(1).CopyFrom(m_data->Output(channel.index));
-            sum = &curves.Output(0);
-            total = &curves.Output(1);
-        }
-        sum->SetGain(kZeroDbGain);
-        sum->SetCurveColour(kSumColour);
-        total->SetCurveColour({static_cast<uint8_t>(channel.colour.red()),
-                               static_cast<uint8_t>(channel.colour.green()),
-                               static_cast<uint8_t>(channel.colour.blue())});
-        sum->SetShown(1);
-        total->SetShown(1);
-
-        const int keyHeight = Mm(6);
-        const QRect plot(block.left() + axisLeft, block.top() + titleHeight + Mm(2),
-                         block.width() - axisLeft - Mm(4),
-                         block.height() - titleHeight - Mm(2) - Mm(7) - keyHeight);
-        DrawPlot(painter, plot, curves);
-        ++m_nPlots;
-        const int keyY = plot.bottom() + Mm(7) + keyHeight / 2;
-        DrawKey(painter, plot.left(), keyY, ToQColor(kSumColour),
-                QStringLiteral("sum of the sections"));
-        DrawKey(painter, plot.left() + Mm(50), keyY, channel.colour,
-                QStringLiteral("total with gain (%1 dB)")
-                    .arg(QString::fromStdString(record.GainText())));
+        DrawChannel(painter, block, ChannelAt(firstChannel + slot));
     }
+}
+
+void CCurveReport::DrawChannel(QPainter& painter, const QRect& block, const Channel& channel)
+{
+    const CAudio_Channel& record = *channel.record;
+    QString title = QStringLiteral("Response of %1").arg(channel.heading);
+    if (!record.NameText().empty())
+        title += QStringLiteral("  \u2013  ") + FromStd(record.NameText());
+    QString details = QStringLiteral("Gain %1 dB    Delay %2 ms    Polarity %3%4")
+                          .arg(FromStd(record.GainText()), FromStd(record.DelayText()),
+                               FromStd(record.PolarityText()),
+                               record.On() ? QString() : QStringLiteral("    muted"));
+    if (!channel.input) {
+        const CAudio_OutData& output = m_data->Output(channel.index);
+        details += QStringLiteral("    High-pass %1    Low-pass %2")
+                       .arg(CrossoverText(output.HighPass()), CrossoverText(output.LowPass()));
+    }
+    const int titleHeight = DrawTitle(painter, block, title, details);
+
+    // The channel twice: its sections' sum at 0 dB gain under its total with gain.
+    CAudio_Data curves;
+    CAudio_Channel& sum = CopyInto(curves, channel, 0);
+    CAudio_Channel& total = CopyInto(curves, channel, 1);
+    sum.SetGain(kZeroDbGain);
+    sum.SetCurveColour(kSumColour);
+    total.SetCurveColour(channel.colour);
+    sum.SetShown(1);
+    total.SetShown(1);
+
+    const int axisLeft = Mm(12);
+    const int keyHeight = Mm(6);
+    const QRect plot(block.left() + axisLeft, block.top() + titleHeight + Mm(2),
+                     block.width() - axisLeft - Mm(4),
+                     block.height() - titleHeight - Mm(2) - Mm(7) - keyHeight);
+    DrawPlot(painter, plot, curves);
+    ++m_nPlots;
+    const int keyY = plot.bottom() + Mm(7) + keyHeight / 2;
+    DrawKey(painter, plot.left(), keyY, ToQColor(kSumColour),
+            QStringLiteral("sum of the sections"));
+    DrawKey(painter, plot.left() + Mm(50), keyY, ToQColor(channel.colour),
+            QStringLiteral("total with gain (%1 dB)").arg(FromStd(record.GainText())));
 }
 
 void CCurveReport::DrawKey(QPainter& painter, int x, int y, const QColor& colour,

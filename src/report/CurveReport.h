@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CAudio_Channel;
 class CAudio_Data;
 class CFStatic;
 struct PanelFamily;
@@ -43,6 +44,9 @@ private:
     QRect BodyArea(QPainter& painter, const PrintInfo& info);
     void PrintOverview(QPainter& painter, const QRect& body);
     void PrintChannels(QPainter& painter, const QRect& body, int firstChannel);
+    void DrawChannel(QPainter& painter, const QRect& block, const Channel& channel);
+    // The channel's record copied into input or output `slot` of a set of curves to draw.
+    CAudio_Channel& CopyInto(CAudio_Data& curves, const Channel& channel, int slot) const;
     int DrawTitle(QPainter& painter, const QRect& area, const QString& title,
                   const QString& subtitle);
     void DrawLegendTable(QPainter& painter, const QRect& area);
