@@ -7,6 +7,10 @@
 #include "model/Audio_Data.h"
 #include "model/DataDefine.h"
 #include "model/TarnQZLinkDoc.h"
+#include "report/ReportPdf.h"
+
+#include <QDate>
+#include <QFileInfo>
 
 #include <charconv>
 #include <cstdio>
@@ -36,12 +40,14 @@ constexpr const char* kUsageText =
     "       vrkctl backup   --port DEV [--id N] [--model M] FILE\n"
     "       vrkctl restore  --port DEV [--id N] [--model M] FILE\n"
     "       vrkctl report   FILE [--model M] [--format text|csv]\n"
+    "       vrkctl report   FILE [--model M] --format pdf [--curves] --output OUT.pdf\n"
     "       vrkctl response FILE --channel A|B|C|D|1..8 [--format csv]\n";
 
 struct Options
 {
     std::string command;
-    std::map<std::string, std::string> named; // --port, --id, --model, --format, --channel
+    // --port, --id, --model, --format, --channel, --output; flags (--curves) map to "".
+    std::map<std::string, std::string> named;
     std::vector<std::string> positional;
 };
 
@@ -76,8 +82,9 @@ std::optional<int> ParseInt(const std::string& text)
 
 std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream& err)
 {
-    static const std::set<std::string> kNamed = {"--port", "--id", "--model", "--format",
-                                                 "--channel"};
+    static const std::set<std::string> kNamed = {"--port",   "--id",      "--model",
+                                                 "--format", "--channel", "--output"};
+    static const std::set<std::string> kFlags = {"--curves"};
     if (args.empty()) return std::nullopt;
     Options options;
     options.command = args[0];
@@ -89,6 +96,8 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
                 return std::nullopt;
             }
             options.named[arg] = args[++i];
+        } else if (kFlags.count(arg)) {
+            options.named[arg] = "";
         } else if (arg.size() > 2 && arg.rfind("--", 0) == 0) {
             err << "vrkctl: unknown option " << arg << '\n';
             return std::nullopt;
@@ -164,18 +173,40 @@ int LoadParameterFile(CTarnQZLinkDoc& doc, const std::string& path, std::ostream
     return ok;
 }
 
+// The report as a PDF file, with the same list printer the report dialog prints with.
+int ReportPdf(const Options& options, const CTarnQZLinkDoc& doc, const PanelFamily& family,
+              std::ostream& err)
+{
+    const std::string& file = options.positional[0];
+    const QString output = QString::fromStdString(options.named.at("--output"));
+    const PrintStatus status =
+        WriteReportPdf(doc.Data(), family, options.named.count("--curves") > 0, output,
+                       QFileInfo(QString::fromStdString(file)).fileName(), QDate::currentDate());
+    if (status != PrintStatus::printed) {
+        err << "vrkctl: could not write " << output.toStdString() << '\n';
+        return fileError;
+    }
+    return ok;
+}
+
 int Report(const Options& options, std::ostream& out, std::ostream& err)
 {
     const std::string& file = options.positional[0];
     const PanelFamily* family = ChooseFamily(options, file, err);
     const std::string format =
         options.named.count("--format") ? options.named.at("--format") : "text";
-    if (!family || (format != "text" && format != "csv")) {
-        if (family) err << "vrkctl: --format is text or csv\n";
+    if (!family || (format != "text" && format != "csv" && format != "pdf")) {
+        if (family) err << "vrkctl: --format is text, csv or pdf\n";
+        return usage;
+    }
+    const bool pdf = format == "pdf";
+    if (pdf != (options.named.count("--output") > 0) || (!pdf && options.named.count("--curves"))) {
+        err << "vrkctl: --format pdf goes with --output OUT.pdf (and --curves), and only it\n";
         return usage;
     }
     CTarnQZLinkDoc doc;
     if (int status = LoadParameterFile(doc, file, err); status != ok) return status;
+    if (pdf) return ReportPdf(options, doc, *family, err);
     const CReportTable table(doc.Data(), *family);
     if (format == "csv") {
         for (int row = 0; row < CReportTable::kRows; ++row) {
@@ -388,6 +419,14 @@ int Device(const Options& options, std::ostream& out, std::ostream& err)
 }
 
 } // namespace
+
+bool NeedsGuiApplication(const std::vector<std::string>& args)
+{
+    if (args.empty() || args[0] != "report") return false;
+    for (size_t i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == "--format" && args[i + 1] == "pdf") return true;
+    return false;
+}
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {

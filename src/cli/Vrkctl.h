@@ -8,6 +8,10 @@
 namespace Vrkctl {
 enum Exit : int { ok = 0, deviceFailure = 1, usage = 2, fileError = 3 };
 
+// Whether the command draws pages (the PDF report): it then needs a GUI application, which runs
+// on the offscreen platform, so no display is needed.
+bool NeedsGuiApplication(const std::vector<std::string>& args);
+
 // Runs one command line (without the program name); output on out, messages on err.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 } // namespace Vrkctl

@@ -10,13 +10,6 @@
 
 namespace {
 
-const QColor kBackground(0, 0, 0);
-const QColor kBorder(255, 255, 255);
-const QColor kMajorGrid(149, 149, 149);
-const QColor kMinorGrid(50, 50, 50);
-const QColor kAxisText(100, 100, 100);
-const QColor kHandleText(255, 255, 255);
-
 QRect ToQRect(const PlotRect& r)
 {
     return QRect(r.left, r.top, r.Width(), r.Height());
@@ -33,9 +26,9 @@ PlotPoint Minus(PlotPoint a, PlotPoint b)
 }
 
 // A rectangle outline as the drawing services have it: right and bottom edges excluded.
-void Outline(QPainter& p, const PlotRect& r, const QColor& pen, const QBrush& brush)
+void Outline(QPainter& p, const PlotRect& r, const QColor& pen, const QBrush& brush, int width = 1)
 {
-    p.setPen(QPen(pen, 1));
+    p.setPen(QPen(pen, width));
     p.setBrush(brush);
     p.drawRect(r.left, r.top, r.Width() - 1, r.Height() - 1);
 }
@@ -117,6 +110,15 @@ void CFStatic::SetMode(int mode)
     Redraw();
 }
 
+void CFStatic::SetLook(const GraphLook& look)
+{
+    m_look = look;
+    // The kept bitmaps carry the old colours.
+    m_frameImage = QImage();
+    m_gridImage = QImage();
+    update();
+}
+
 void CFStatic::Redraw()
 {
     ++m_nRedraws;
@@ -137,7 +139,7 @@ void CFStatic::Render(QPainter& painter)
         const QRect client = ToQRect(m_rcClient);
         if (m_frameImage.size() != client.size()) {
             m_frameImage = QImage(client.size(), QImage::Format_RGB32);
-            m_frameImage.fill(kBackground);
+            m_frameImage.fill(m_look.background);
             QPainter framePainter(&m_frameImage);
             framePainter.setFont(painter.font());
             framePainter.translate(-client.topLeft());
@@ -153,7 +155,7 @@ void CFStatic::RenderPlot(QPainter& painter)
     const QRect plot = ToQRect(m_rcPlot);
     if (!CMemDC::IsPrinter(painter) && m_gridImage.size() != plot.size() && !plot.isEmpty()) {
         m_gridImage = QImage(plot.size(), QImage::Format_RGB32);
-        m_gridImage.fill(kBackground);
+        m_gridImage.fill(m_look.background);
         QPainter gridPainter(&m_gridImage);
         gridPainter.translate(-plot.topLeft());
         DrawPlotGrid(gridPainter);
@@ -183,10 +185,10 @@ void CFStatic::RenderPlot(QPainter& painter)
 void CFStatic::DrawFrame(QPainter& p)
 {
     // The bitmap is black already: the border alone.
-    Outline(p, m_rcClient, kAxisText, Qt::NoBrush);
-    p.setPen(kAxisText);
+    Outline(p, m_rcClient, m_look.axisText, Qt::NoBrush, m_look.lineWidth);
+    p.setPen(m_look.axisText);
     p.setBackgroundMode(Qt::OpaqueMode);
-    p.setBackground(kBackground);
+    p.setBackground(m_look.background);
     const int ascent = p.fontMetrics().ascent();
     for (const auto& label : graph::FrameLabels(m_rcClient, m_rcPlot))
         p.drawText(QPoint(label.topLeft.x, label.topLeft.y + ascent),
@@ -196,15 +198,15 @@ void CFStatic::DrawFrame(QPainter& p)
 void CFStatic::DrawPlotGrid(QPainter& p)
 {
     if (CMemDC::IsPrinter(p))
-        Outline(p, m_rcPlot, kBorder, kBackground);
+        Outline(p, m_rcPlot, m_look.border, m_look.background, m_look.lineWidth);
     else
-        Outline(p, m_rcPlot, kBorder, Qt::NoBrush); // the bitmap is black already
+        Outline(p, m_rcPlot, m_look.border, Qt::NoBrush); // the bitmap is filled already
     // In drawing order, each line in its colour; consecutive lines of one colour go together.
     QVector<QLine> lines;
     QColor colour;
     auto flush = [&] {
         if (lines.isEmpty()) return;
-        p.setPen(QPen(colour, 1));
+        p.setPen(QPen(colour, m_look.lineWidth));
         p.drawLines(lines);
         lines.clear();
     };
@@ -215,12 +217,12 @@ void CFStatic::DrawPlotGrid(QPainter& p)
     };
     for (int i = 1; i < graph::kGridLines; ++i) {
         const int x = m_nGridPos[static_cast<size_t>(i)];
-        add(graph::IsMajorGridLine(i) ? kMajorGrid : kMinorGrid,
+        add(graph::IsMajorGridLine(i) ? m_look.majorGrid : m_look.minorGrid,
             QLine(x, m_rcPlot.top, x, m_rcPlot.bottom));
     }
     for (int j = 1; j <= 12; ++j) {
         const int y = graph::HorizontalLineY(m_rcPlot, j);
-        add(graph::IsMajorHorizontalLine(j) ? kMajorGrid : kMinorGrid,
+        add(graph::IsMajorHorizontalLine(j) ? m_look.majorGrid : m_look.minorGrid,
             QLine(m_rcPlot.left, y, m_rcPlot.right, y));
     }
     flush();
@@ -232,7 +234,7 @@ void CFStatic::DrawCurve(QPainter& p, const CAudio_Channel& channel)
     const auto& points = channel.CurvePoints();
     for (int i = 0; i < kGridCount; ++i)
         line.setPoint(i, points[static_cast<size_t>(i)].x, points[static_cast<size_t>(i)].y);
-    p.setPen(QPen(ToQColor(channel.CurveColourOf()), 1));
+    p.setPen(QPen(ToQColor(channel.CurveColourOf()), m_look.curveWidth));
     p.drawPolyline(line);
 }
 
@@ -261,9 +263,9 @@ void CFStatic::DrawHandleText(QPainter& p, const PlotRect& rect, graph::Align al
     flags |= align == graph::Align::left    ? Qt::AlignLeft
              : align == graph::Align::right ? Qt::AlignRight
                                             : Qt::AlignHCenter;
-    p.setPen(kHandleText);
+    p.setPen(m_look.handleText);
     p.setBackgroundMode(Qt::OpaqueMode);
-    p.setBackground(kBackground);
+    p.setBackground(m_look.background);
     p.drawText(ToQRect(rect), flags, text);
 }
 
@@ -299,8 +301,8 @@ void CFStatic::DrawEqualiser(QPainter& p, CAudio_Channel& channel, bool inputs)
     DrawBandLabels(p, channel.Eq());
     if (m_pHot && m_pHot->Type() == CFilter::peaking) {
         const QColor colour = ToQColor(channel.CurveColourOf());
-        Outline(p, m_pHot->BwLow(), colour, kBackground);
-        Outline(p, m_pHot->BwHigh(), colour, kBackground);
+        Outline(p, m_pHot->BwLow(), colour, m_look.background);
+        Outline(p, m_pHot->BwHigh(), colour, m_look.background);
     }
     channel.CalcCurve();
     if (inputs)

@@ -2,6 +2,7 @@
 #include "response/PlotRect.h"
 #include "response/graph/GraphMath.h"
 
+#include <QColor>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -15,6 +16,20 @@ class CAudio_InData;
 class CAudio_OutData;
 class CEQ;
 class CFilter;
+
+// The colours and line widths the graph draws with: the screen's black plot by default; a
+// printed report draws on white paper with lines as wide as the printer's resolution needs.
+struct GraphLook
+{
+    QColor background{0, 0, 0};
+    QColor border{255, 255, 255};
+    QColor majorGrid{149, 149, 149};
+    QColor minorGrid{50, 50, 50};
+    QColor axisText{100, 100, 100};
+    QColor handleText{255, 255, 255};
+    int lineWidth = 1;  // border and grid
+    int curveWidth = 1; // channel curves
+};
 
 // The response graph of a device panel: the curves of the shown channels on 20 Hz to 20 kHz
 // and +20 dB to -40 dB, or, while an editor owns it, one channel's equaliser or crossover with
@@ -43,6 +58,8 @@ public:
     // An empty owner releases the graph.
     void SetOwner(Owner owner) { m_owner = std::move(owner); }
     void Redraw();
+    void SetLook(const GraphLook& look);
+    const GraphLook& Look() const { return m_look; }
 
     // The whole control (frame, then plot) and the plot alone, onto any painter: the paint
     // handler, printing, screenshots and measurements use them.
@@ -99,6 +116,7 @@ private:
     CEQ* CurrentEq() const;
     bool InputsOff() const;
 
+    GraphLook m_look;
     int m_nMode = overview;
     CAudio_Data* m_pDoc = nullptr;
     int m_nInput = 0;

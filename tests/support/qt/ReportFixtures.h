@@ -1,0 +1,16 @@
+#pragma once
+#include <QImage>
+#include <QString>
+
+class CAudio_Data;
+
+// Settings an installer might leave: names, gains, delays, a few bands and shelves, a
+// crossover pair per output, sources and limiters, so that every report row has a value.
+void FillDemoSettings(CAudio_Data& data);
+
+// What poppler-utils read from a PDF: its text (pdftotext, page order kept), its page count
+// (pdfinfo) and a page as a picture (pdftoppm). Empty / 0 / null when the tool fails.
+QString PdfText(const QString& pdf, int firstPage = 0, int lastPage = 0);
+int PdfPageCount(const QString& pdf);
+QString PdfTitle(const QString& pdf);
+QImage PdfPage(const QString& pdf, int page, int dpi);
