@@ -12,8 +12,8 @@ class CNumEdit : public QLineEdit
 public:
     explicit CNumEdit(QWidget* parent = nullptr);
 
-    // Writes the text of the current value in the current kind (kinds 6 and 12 aside: the
-    // owner writes those).
+    // Writes the text of the current value in the current kind (kind 6 aside: the owner writes
+    // that one).
     virtual void UpdateText();
 
     void SetKind(int kind);
@@ -47,6 +47,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void ShowOutOfRange(bool windowBox);
+
     NumScale m_scale;
     int m_nValue = 0;
     int m_nModified = 0;

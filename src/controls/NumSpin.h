@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class CNumEdit;
+class QPainter;
 
 // The up-down arrows beside a numeric edit: they move the buddy's step and tell the owner about
 // the change at most every repeat period while an arrow is held, and once more on release.
@@ -12,6 +13,10 @@ class CNumSpin : public QWidget
 public:
     static constexpr int kRepeatTimerId = 550;
     static constexpr int kRepeatPeriodMs = 400;
+    // A held arrow steps again after this delay, then at the shorter interval.
+    static constexpr int kArrowDelayMs = 500;
+    static constexpr int kArrowRepeatMs = 100;
+    static constexpr int kWidth = 16;
 
     explicit CNumSpin(QWidget* parent = nullptr);
 
@@ -34,6 +39,13 @@ public:
     void ButtonPressed();
     void ButtonReleased();
     void OnRepeatTimer();
+    // The next step of an arrow held with the mouse (its own timer; tests call it by hand).
+    void OnArrowRepeat();
+    // +1 while the up arrow is held with the mouse, -1 for the down arrow, 0 otherwise.
+    int HeldArrow() const { return m_nHeldDelta; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     bool ButtonDown() const { return m_bButtonDown; }
     bool Pending() const { return m_bPending; }
 
@@ -45,9 +57,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Notify();
+    void EndHold();
+    QRect HalfRect(int delta) const;
+    void DrawHalf(QPainter& painter, int delta);
 
     CNumEdit* m_pBuddy = nullptr;
     int m_nPosition = 0;
@@ -56,4 +73,6 @@ private:
     bool m_bButtonDown = false;
     bool m_bPending = false;
     QBasicTimer m_repeat;
+    QBasicTimer m_arrowRepeat;
+    int m_nHeldDelta = 0;
 };

@@ -33,3 +33,51 @@ struct NumScale
     double offset = 0;
     int temperature = 71; // degrees Celsius + 50
 };
+
+// The typed values a kind accepts, in the kind's own unit (milliseconds, centimetres, Q, ...).
+struct NumTypedRange
+{
+    double low = 0;
+    double high = 0;
+};
+// Empty for the kinds without typed input (6 and 12).
+std::optional<NumTypedRange> NumAcceptedRange(const NumScale& scale);
+
+// The text the field shows for a step; kind 6 has none (its owner writes the text).
+bool NumHasText(int kind);
+std::string NumText(const NumScale& scale, int step);
+
+// The number at the start of a text as the C library reads it: leading blanks skipped, anything
+// after the number ignored; text that starts with no number (or "nan") reads as 0.
+double NumLeadingNumber(std::string_view text);
+
+// A typed value inside the accepted range as a step of the scale, held to the step range. Where
+// the scale leaves the step alone (an attack between 0.9 and 1 ms, a Q outside the table) the
+// answer is `currentStep`.
+int NumStepOfValue(const NumScale& scale, double value, int currentStep);
+
+// The end of the accepted range nearest to a refused value, as a step.
+int NumNearestEndStep(const NumScale& scale, double value, int currentStep);
+
+// What leaving the field does with its text.
+struct NumCommit
+{
+    int step = 0;            // the value the field holds afterwards
+    bool outOfRange = false; // tell the operator "Out of Range"
+    bool windowBox = false;  // ... in a plain window message box rather than the application's
+    bool committed = false;  // the step was taken from typed text: rewrite the text, tell the owner
+    bool clearModified = false;
+};
+// `modified` says whether the operator typed into the field since it was last read.
+NumCommit NumCommitTyped(const NumScale& scale, int currentStep, std::string_view text,
+                         bool modified = true);
+
+// The quiet reading of typed text (the owner asks for the value while the operator is typing): a
+// refused value leaves the step (empty answer) and is not reported, except that a refused Q
+// still tells the operator.
+struct NumQuietRead
+{
+    std::optional<int> step;
+    bool tellOutOfRange = false;
+};
+NumQuietRead NumReadQuietly(const NumScale& scale, std::string_view text);
