@@ -2,17 +2,26 @@
 
 #include "app/DevicePanel.h"
 #include "app/PanelHooks.h"
+#include "editors/DelayPage.h"
 #include "editors/EditorPage.h"
+#include "editors/GainPage.h"
+#include "editors/LimiterPage.h"
+#include "editors/MixerPage.h"
 #include "editors/TabbedEditorWindow.h"
+#include "editors/TabbedWindowShots.h"
 
 std::unique_ptr<CEditorPage> MakeEditorPage(CDevicePanel& panel, EditorRequest& request,
                                             const EditorPageRow& row, QWidget* parent)
 {
     switch (row.kind) {
     case EditorPageKind::gain:
+        return std::make_unique<CGainPage>(panel, request, row, parent);
     case EditorPageKind::delay:
+        return std::make_unique<CDelayPage>(panel, request, row, parent);
     case EditorPageKind::limiter:
+        return std::make_unique<CLimiterPage>(panel, request, row, parent);
     case EditorPageKind::mixer:
+        return std::make_unique<CMixerPage>(panel, request, row, parent);
     case EditorPageKind::equaliser:
         break;
     }
@@ -38,4 +47,7 @@ void InstallEditorWindows()
     Hooks().makeEditor = MakeEditorWindow;
 }
 
-void ShootEditorWindows(CDevicePanel&, const QString&, const ShootWindow&) {}
+void ShootEditorWindows(CDevicePanel& panel, const QString& suffix, const ShootWindow& shoot)
+{
+    ShootTabbedEditorWindows(panel, suffix, shoot);
+}
