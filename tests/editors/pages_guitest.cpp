@@ -1,4 +1,5 @@
 #include "app/DevicePanel.h"
+#include "app/EditorRequest.h"
 #include "app/PanelHooks.h"
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
@@ -8,6 +9,7 @@
 #include "editors/Fader.h"
 #include "editors/GainPage.h"
 #include "editors/GroupButton.h"
+#include "editors/LevelPageClasses.h"
 #include "editors/LimiterPage.h"
 #include "editors/MixerPage.h"
 #include "editors/TabbedEditorWindow.h"
@@ -405,6 +407,29 @@ TEST_F(PagesTest, MixerBoxesSetSourceBitsAndDrawTheRoutingLinesAtOnce)
         EXPECT_TRUE(lines->Route(7, 3));
         EXPECT_EQ(panel.Data().Output(6).Sources(), 1) << "the other outputs keep theirs";
     }
+}
+
+TEST_F(PagesTest, NamedPageClassesPickTheirRows)
+{
+    for (const char* name :
+         {"CDsp24GainDlg", "CDsp36InGainDlg", "C48InGainDlg", "CDsp24OutGainDlg",
+          "CDsp26OutGainDlg", "CDsp48OutGainDlg", "CDsp24DelayDlg", "CDsp36InDelayDlg",
+          "CDsp48InDelayDlg", "CDsp24OutDelayDlg", "CDsp26OutDelayDlg", "CDsp48OutDelayDlg",
+          "CDsp24LimitDlg", "CDsp26OutLimitDlg", "CDsp48OutLimtDlg", "CDsp24MixerDlg",
+          "CDsp26MixerDlg", "CDsp36MixerDlg", "CDsp48OutMixerDlg"})
+        EXPECT_EQ(PageRowNamed(name).className, name);
+
+    CDevicePanel panel(3);
+    EditorRequest request;
+    CDsp48OutLimtDlg limiter(panel, request);
+    EXPECT_TRUE(limiter.Row().releaseWithoutBlank);
+    EXPECT_NE(limiter.Edit(7, CLimiterPage::release), nullptr);
+    CDsp24GainDlg gain(panel, request);
+    EXPECT_EQ(gain.Row().groupRule, GroupRule::sameMovement);
+    EXPECT_EQ(gain.Fader(2), nullptr);
+    CDsp36MixerDlg mixer(panel, request);
+    EXPECT_NE(mixer.SourceBox(5, 2), nullptr);
+    EXPECT_EQ(mixer.SourceBox(5, 3), nullptr);
 }
 
 // ---- with the simulated processor ------------------------------------------------------------
