@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QTextStream>
+#include <clocale>
 
 // vrk [--simulate] [--screenshots DIR]
 //   --simulate          two simulated processors (SIM48: 4 in/8 out, SIM24: 2 in/4 out) on
@@ -16,6 +17,9 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // Qt takes the locale from the environment; numbers on screen, in files and typed into the
+    // edit fields are always written with a decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     RouteTraceToLogging();
     InstallPanelWindows();
     const QStringList args = QCoreApplication::arguments();

@@ -105,7 +105,11 @@ void CNumSpin::OnRepeatTimer()
 void CNumSpin::OnArrowRepeat()
 {
     if (m_nHeldDelta == 0) return;
-    StepBy(m_nHeldDelta);
+    ++m_nArrowRepeats;
+    const int size = m_nArrowRepeats > kArrowFastestAfter  ? kArrowFastestStep
+                     : m_nArrowRepeats > kArrowFasterAfter ? kArrowFasterStep
+                                                           : 1;
+    StepBy(m_nHeldDelta * size);
     m_arrowRepeat.start(kArrowRepeatMs, this);
 }
 
@@ -148,6 +152,7 @@ void CNumSpin::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || m_nHeldDelta != 0) return;
     m_nHeldDelta = HalfRect(+1).contains(event->position().toPoint()) ? +1 : -1;
+    m_nArrowRepeats = 0;
     update();
     StepBy(m_nHeldDelta);
     ButtonPressed();

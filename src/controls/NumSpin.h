@@ -16,6 +16,12 @@ public:
     // A held arrow steps again after this delay, then at the shorter interval.
     static constexpr int kArrowDelayMs = 500;
     static constexpr int kArrowRepeatMs = 100;
+    // ... and, held on, in larger steps: after this many repeats (2 s, then 5 s) ...
+    static constexpr int kArrowFasterAfter = 20;
+    static constexpr int kArrowFastestAfter = 50;
+    // ... of these sizes, so that the far end of a long range is reached in seconds.
+    static constexpr int kArrowFasterStep = 5;
+    static constexpr int kArrowFastestStep = 20;
     static constexpr int kWidth = 16;
 
     explicit CNumSpin(QWidget* parent = nullptr);
@@ -75,4 +81,5 @@ private:
     QBasicTimer m_repeat;
     QBasicTimer m_arrowRepeat;
     int m_nHeldDelta = 0;
+    int m_nArrowRepeats = 0;
 };

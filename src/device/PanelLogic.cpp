@@ -263,7 +263,9 @@ void CPanelLogic::RunTransfer()
 intptr_t CPanelLogic::OnLinkMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
 {
     if (message == CCommand::PortMessage()) {
-        m_link.OnPortEvent(wParam);
+        // An unplugged adapter ends the connection at once, as the wait limit would later.
+        if (!m_link.OnPortEvent(wParam) && Disconnect())
+            m_view.ShowMessage(kWaitLimitText, MessageIcon::none);
         return 0;
     }
     switch (message) {

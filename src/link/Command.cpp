@@ -71,10 +71,11 @@ void CCommand::SendHead()
     m_pHead = head;
 }
 
-void CCommand::OnPortEvent(uintptr_t eventWord)
+bool CCommand::OnPortEvent(uintptr_t eventWord)
 {
-    if (!m_port.IsOpen() || !m_port.IsCurrentEvent(eventWord)) return;
+    if (!m_port.IsOpen() || !m_port.IsCurrentEvent(eventWord)) return true;
     if (CSerialWnd::EventsOf(eventWord) & CSerial::EEventRecv) Receive();
+    return (CSerialWnd::ErrorsOf(eventWord) & CSerial::EErrorHangup) == 0;
 }
 
 void CCommand::Receive()

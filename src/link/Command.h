@@ -58,8 +58,9 @@ public:
     // Writes FF, A5, A5 as three one-byte writes, then the head's frame.
     void SendHead();
     // A port event word as the port posted it: stale events (of a port closed or reopened
-    // since) are dropped; "character received" reads.
-    void OnPortEvent(uintptr_t eventWord);
+    // since) are dropped; "character received" reads. Returns false when the event says the
+    // device went away (an adapter unplugged): nothing will answer on this port again.
+    bool OnPortEvent(uintptr_t eventWord);
     void Receive();
     void SetOutputCount(int n) { m_nOutputs = n; }
     int OutputCount() const { return m_nOutputs; }

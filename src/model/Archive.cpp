@@ -6,6 +6,11 @@
 #include <cstring>
 #include <fstream>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 static_assert(std::endian::native == std::endian::little, "archives are little-endian");
 
 CArchive::CArchive() : m_mode(Mode::store) {}
@@ -130,17 +135,50 @@ void CArchive::Io(std::string& value)
     m_pos += n;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct FileDescriptor
+{
+    int fd = -1;
+    ~FileDescriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+} // namespace
+
+ReadResult ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, size_t maxBytes)
 {
     bytes.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        bytes.clear();
-        return false;
+    // Non-blocking, so that opening a FIFO does not wait for a writer; the type is checked
+    // on the open file, so nothing can swap the path in between.
+    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0) return ReadResult::cannotOpen;
+    struct stat info
+    {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return ReadResult::cannotOpen;
+    if (static_cast<unsigned long long>(info.st_size) > maxBytes) return ReadResult::tooLong;
+    std::vector<uint8_t> read;
+    read.reserve(static_cast<size_t>(info.st_size));
+    uint8_t chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ReadResult::cannotOpen;
+        if (n == 0) break;
+        // The file may have grown since it was measured.
+        if (read.size() + static_cast<size_t>(n) > maxBytes) return ReadResult::tooLong;
+        read.insert(read.end(), chunk, chunk + n);
     }
-    return true;
+    bytes = std::move(read);
+    return ReadResult::ok;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t maxBytes)
+{
+    return ReadFileBytes(path, bytes, maxBytes) == ReadResult::ok;
 }
 
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)

@@ -20,6 +20,9 @@ public:
     bool IsStoring() const { return m_mode == Mode::store; }
     bool IsLoading() const { return m_mode == Mode::load; }
     bool Ok() const { return m_ok; }
+    // Loading: a field was read but holds what no file of this kind holds (a value that is not
+    // a number); the load fails as a short file does.
+    void Fail() { m_ok = false; }
     // Loading: true when every byte has been read.
     bool AtEnd() const { return m_pos >= m_bytes.size(); }
     size_t Position() const { return m_pos; }
@@ -64,5 +67,13 @@ private:
 };
 
 // Whole-file helpers; both return false (and leave `bytes` empty) on any failure.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
+// Reading takes regular files only (a directory, a FIFO or a device is refused without
+// waiting on it) and at most `maxBytes`: a longer file is refused unread, so an odd path
+// never hangs the program or fills its memory.
+enum class ReadResult { ok, cannotOpen, tooLong };
+inline constexpr size_t kMaxReadBytes = 1 << 20;
+ReadResult ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes,
+                         size_t maxBytes = kMaxReadBytes);
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes,
+                   size_t maxBytes = kMaxReadBytes);
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);

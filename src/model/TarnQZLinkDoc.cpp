@@ -65,10 +65,24 @@ bool CrossoversInPlace(const CAudio_Data& data)
     return true;
 }
 
-CTarnQZLinkDoc::FileStatus ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
+// The largest file of each kind this program reads, with room to spare: a parameter file is a
+// few KiB, a bank file a few tens of KiB, a password file a few bytes.
+constexpr size_t kMaxParameterFileBytes = 64 * 1024;
+constexpr size_t kMaxBankFileBytes = 512 * 1024;
+constexpr size_t kMaxTextFileBytes = 64 * 1024;
+
+CTarnQZLinkDoc::FileStatus ReadFile(const std::string& path, std::vector<uint8_t>& bytes,
+                                    size_t maxBytes)
 {
-    return ReadWholeFile(path, bytes) ? CTarnQZLinkDoc::FileStatus::ok
-                                      : CTarnQZLinkDoc::FileStatus::cannotOpen;
+    switch (ReadFileBytes(path, bytes, maxBytes)) {
+    case ReadResult::ok:
+        return CTarnQZLinkDoc::FileStatus::ok;
+    case ReadResult::tooLong:
+        return CTarnQZLinkDoc::FileStatus::badFormat;
+    case ReadResult::cannotOpen:
+        break;
+    }
+    return CTarnQZLinkDoc::FileStatus::cannotOpen;
 }
 
 CTarnQZLinkDoc::FileStatus WriteFile(const std::string& path, const CArchive& ar)
@@ -146,7 +160,8 @@ std::string CTarnQZLinkDoc::SerializeText(CArchive& ar, const std::string& text)
 CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::LoadParameterFile(const std::string& path)
 {
     std::vector<uint8_t> bytes;
-    if (const auto status = ReadFile(path, bytes); status != FileStatus::ok) return status;
+    if (const auto status = ReadFile(path, bytes, kMaxParameterFileBytes); status != FileStatus::ok)
+        return status;
     CArchive ar(std::move(bytes));
     return LoadData(ar, true) ? FileStatus::ok : FileStatus::badFormat;
 }
@@ -171,7 +186,8 @@ CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::SaveParameterFile(const std::string& 
 CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::LoadBankFile(const std::string& path)
 {
     std::vector<uint8_t> bytes;
-    if (const auto status = ReadFile(path, bytes); status != FileStatus::ok) return status;
+    if (const auto status = ReadFile(path, bytes, kMaxBankFileBytes); status != FileStatus::ok)
+        return status;
     CArchive ar(std::move(bytes));
     return LoadBank(ar, true) ? FileStatus::ok : FileStatus::badFormat;
 }
@@ -186,7 +202,8 @@ CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::SaveBankFile(const std::string& path)
 CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::LoadTextFile(const std::string& path, std::string& text)
 {
     std::vector<uint8_t> bytes;
-    if (const auto status = ReadFile(path, bytes); status != FileStatus::ok) return status;
+    if (const auto status = ReadFile(path, bytes, kMaxTextFileBytes); status != FileStatus::ok)
+        return status;
     CArchive ar(std::move(bytes));
     const std::string read = SerializeText(ar, text);
     if (!ar.Ok()) return FileStatus::badFormat;

@@ -1,6 +1,7 @@
 #include "response/Filter.h"
 
 #include "model/Archive.h"
+#include "model/DataDefine.h"
 
 #include <algorithm>
 #include <bit>
@@ -472,15 +473,20 @@ void CFilter::PlaceCrossoverHandle()
 
 int CFilter::GainCodeOf(double gain)
 {
-    return static_cast<int>((gain + 30) * 100 / 10 + 0.5);
+    // Held to the step range before the conversion: a gain from outside (a file, a drag) that is
+    // not a number or beyond any step must not reach the integer conversion.
+    const double code = (gain + 30) * 100 / 10 + 0.5;
+    if (std::isnan(code)) return kEqGainStepZeroDb;
+    return static_cast<int>(std::clamp(code, 0.0, static_cast<double>(kEqGainStepMax)));
 }
 
 int CFilter::BandwidthCodeOf(double bandwidth)
 {
     // The largest step not above the bandwidth; the margin absorbs the rounding of
     // 0.05 + 0.01 n, so that a bandwidth set from a step gives that step back.
-    const int n = static_cast<int>(std::floor((bandwidth - 0.05) / 0.01 + 1e-6));
-    return std::clamp(n, 0, 295);
+    const double n = std::floor((bandwidth - 0.05) / 0.01 + 1e-6);
+    if (std::isnan(n)) return 0;
+    return static_cast<int>(std::clamp(n, 0.0, static_cast<double>(kBandwidthStepMax)));
 }
 
 int CFilter::GainCode() const
@@ -553,6 +559,10 @@ bool CFilter::Serialize(CArchive& ar)
     ar.Io(m_nSlope);
     ar.Io(m_nIndex);
     if (ar.IsLoading()) {
+        if (!std::isfinite(m_dGain) || !std::isfinite(m_dBandwidth)) {
+            ar.Fail();
+            return false;
+        }
         PlaceHandles();
         Recalc();
     }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -144,6 +145,19 @@ TEST_F(NumEditTest, OffLeavesAFrequencyField)
     EXPECT_TRUE(boxes.Messages().empty());
 }
 
+TEST_F(NumEditTest, MovingTheFocusAwayCommits)
+{
+    auto* other = new QLineEdit(&form);
+    other->show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    edit->setFocus();
+    Type("-6");
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(edit->text(), "-6.0");
+    EXPECT_EQ(notified, std::vector<int>{kEditId});
+}
+
 TEST_F(NumEditTest, TheContextMenuDoesNotCommit)
 {
     Type("-6");
@@ -229,6 +243,25 @@ TEST_F(NumEditTest, AHeldArrowReportsEveryPeriodAndOnRelease)
     spin->ButtonPressed();
     spin->ButtonReleased();
     EXPECT_EQ(notified.size(), 6u);
+}
+
+TEST_F(NumEditTest, AHeldArrowSpeedsUp)
+{
+    UseKind(kNumHighPass, kFreqMin, kFreqMax, 1000);
+    QTest::mousePress(spin, Qt::LeftButton, {}, QPoint(8, 3));
+    // Six seconds held: 2 s in steps of 1, 3 s in steps of 5, 1 s in steps of 20.
+    for (int repeat = 0; repeat < 60; ++repeat)
+        spin->OnArrowRepeat();
+    const int expected = 1001 + 20 * 1 + 30 * 5 + 10 * 20;
+    EXPECT_EQ(spin->Position(), expected);
+    EXPECT_EQ(edit->Value(), expected);
+    QTest::mouseRelease(spin, Qt::LeftButton, {}, QPoint(8, 3));
+
+    // A new press starts slowly again.
+    QTest::mousePress(spin, Qt::LeftButton, {}, QPoint(8, 18));
+    spin->OnArrowRepeat();
+    EXPECT_EQ(spin->Position(), expected - 2);
+    QTest::mouseRelease(spin, Qt::LeftButton, {}, QPoint(8, 18));
 }
 
 TEST_F(NumEditTest, MouseOnTheArrows)

@@ -468,6 +468,22 @@ TEST_F(PanelOnSim, APortThatDisappearsEndsTheTransferAndThePanelStaysUsable)
     EXPECT_EQ(panel.RecalledCount(), 2);
 }
 
+TEST_F(PanelOnSim, AnUnpluggedAdapterEndsTheConnectionWithoutWaitingForTheLimit)
+{
+    ASSERT_TRUE(ConnectAndSettle());
+    panel.Data().Output(1).SetGain(300); // something waiting to be sent
+    sim.Unplug();
+    QElapsedTimer guard;
+    guard.start();
+    // No pump tick runs: the port's hang-up alone ends the connection.
+    while (panel.IsConnected() && guard.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_FALSE(panel.IsConnected());
+    EXPECT_FALSE(panel.IsBusy());
+    EXPECT_EQ(panel.Link().QueueCount(), 0);
+    EXPECT_EQ(view.MessageTexts(), std::vector<std::string>{"Unable to Open COM-Port"});
+}
+
 TEST_F(PanelOnSim, ANotificationWhileAMessageBoxIsOpenLeavesTheStateConsistent)
 {
     ASSERT_TRUE(ConnectAndSettle());

@@ -1,11 +1,18 @@
 #include "model/Archive.h"
+#include "model/DataDefine.h"
 #include "model/TarnQZLinkDoc.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -296,6 +303,83 @@ TEST_F(DocumentFiles, UnwritablePathsReportAWriteFailure)
     EXPECT_EQ(doc.Data().Name(), "NewProgram");
     EXPECT_EQ(doc.SaveBankFile(Path("plain/x.dat24")), Status::cannotWrite);
     EXPECT_EQ(CTarnQZLinkDoc::SaveTextFile(Path("plain/sn.dia"), "1"), Status::cannotWrite);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentFiles, PathsThatAreNoFileOfThisProgramAreRefusedWithoutWaitingOrFillingMemory)
+{
+    fs::create_directory(Path("folder.dia48"));
+    ASSERT_EQ(mkfifo(Path("pipe.dia48").c_str(), 0600), 0); // no writer: opening must not wait
+    {
+        // A sparse file far larger than any file of the program.
+        std::FILE* big = std::fopen(Path("huge.dia48").c_str(), "wb");
+        ASSERT_NE(big, nullptr);
+        ASSERT_EQ(ftruncate(fileno(big), off_t{4} << 30), 0);
+        std::fclose(big);
+    }
+    const std::string paths[] = {Path("folder.dia48"), Path("pipe.dia48"), "/dev/zero",
+                                 Path("huge.dia48"), Path("missing.dia48")};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        CTarnQZLinkDoc doc;
+        const auto before = StoredSet(doc);
+        EXPECT_NE(doc.LoadParameterFile(path), Status::ok);
+        EXPECT_NE(doc.LoadBankFile(path), Status::ok);
+        std::string text = "kept";
+        EXPECT_NE(CTarnQZLinkDoc::LoadTextFile(path, text), Status::ok);
+        EXPECT_EQ(text, "kept");
+        EXPECT_EQ(StoredSet(doc), before);
+    }
+    // Writing onto a directory is a write failure, not an exception.
+    CTarnQZLinkDoc doc;
+    EXPECT_EQ(doc.SaveParameterFile(Path("folder.dia48")), Status::cannotWrite);
+    EXPECT_EQ(doc.SaveBankFile(Path("folder.dia48")), Status::cannotWrite);
+}
+
+TEST_F(DocumentFiles, ABandValueThatIsNoNumberIsNotOfThisFormat)
+{
+    CTarnQZLinkDoc source;
+    ASSERT_EQ(source.SaveParameterFile(Path("good.dia48")), Status::ok);
+    const auto good = Bytes(Path("good.dia48"));
+    // Find the first band's gain (0.0 dB, eight zero bytes after the type, frequency and sent
+    // frequency) by writing a marked gain and looking for it.
+    CTarnQZLinkDoc marked;
+    marked.Data().Input(0).Band(0).SetGainStep(425); // +12.5 dB
+    ASSERT_EQ(marked.SaveParameterFile(Path("marked.dia48")), Status::ok);
+    const auto withMark = Bytes(Path("marked.dia48"));
+    double mark = 12.5;
+    uint8_t pattern[8];
+    std::memcpy(pattern, &mark, 8);
+    const auto at = std::search(withMark.begin(), withMark.end(), pattern, pattern + 8);
+    ASSERT_NE(at, withMark.end());
+    const size_t offset = static_cast<size_t>(at - withMark.begin());
+    for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        auto bytes = withMark;
+        std::memcpy(bytes.data() + offset, &bad, 8);
+        Write(Path("bad.dia48"), bytes);
+        CTarnQZLinkDoc doc;
+        EXPECT_EQ(doc.LoadParameterFile(Path("bad.dia48")), Status::badFormat) << bad;
+    }
+    EXPECT_FALSE(good.empty());
+}
+
+TEST(BandSteps, EveryGainAndBandwidthBecomesAStepWithinItsRange)
+{
+    for (double gain : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300, -30.0, 15.0}) {
+        const int step = CFilter::GainCodeOf(gain);
+        EXPECT_GE(step, 0) << gain;
+        EXPECT_LE(step, kEqGainStepMax) << gain;
+    }
+    for (double bandwidth : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300}) {
+        const int step = CFilter::BandwidthCodeOf(bandwidth);
+        EXPECT_GE(step, 0) << bandwidth;
+        EXPECT_LE(step, kBandwidthStepMax) << bandwidth;
+    }
+    EXPECT_EQ(CFilter::GainCodeOf(12.5), 425);
+    EXPECT_EQ(CFilter::BandwidthCodeOf(0.06), 1);
 }
 
 } // namespace
