@@ -4,20 +4,28 @@
 #include "app/PanelHooks.h"
 #include "editors/CrossoverPage.h"
 #include "editors/CrossoverWindow.h"
+#include "editors/DelayPage.h"
 #include "editors/EQDlg.h"
 #include "editors/EditorPage.h"
 #include "editors/EqualiserWindow.h"
+#include "editors/GainPage.h"
+#include "editors/LimiterPage.h"
+#include "editors/MixerPage.h"
 #include "editors/TabbedEditorWindow.h"
+#include "editors/TabbedWindowShots.h"
 
 std::unique_ptr<CEditorPage> MakeEditorPage(CDevicePanel& panel, EditorRequest& request,
                                             const EditorPageRow& row, QWidget* parent)
 {
     switch (row.kind) {
     case EditorPageKind::gain:
+        return std::make_unique<CGainPage>(panel, request, row, parent);
     case EditorPageKind::delay:
+        return std::make_unique<CDelayPage>(panel, request, row, parent);
     case EditorPageKind::limiter:
+        return std::make_unique<CLimiterPage>(panel, request, row, parent);
     case EditorPageKind::mixer:
-        break;
+        return std::make_unique<CMixerPage>(panel, request, row, parent);
     case EditorPageKind::equaliser:
         return std::make_unique<CEQDlg>(panel, request, row, parent);
     case EditorPageKind::crossover:
@@ -48,6 +56,7 @@ void InstallEditorWindows()
 
 void ShootEditorWindows(CDevicePanel& panel, const QString& suffix, const ShootWindow& shoot)
 {
+    ShootTabbedEditorWindows(panel, suffix, shoot);
     ShootEqualiserWindow(panel, suffix, shoot);
     ShootCrossoverWindow(panel, suffix, shoot);
 }
