@@ -172,6 +172,7 @@ bool CPanelLogic::Disconnect()
     m_view.ShowConnection(ConnectionLook::connection);
     m_state.m_nProgram = 0;
     StopPump();
+    DarkenMeters();
     if (m_family.disconnectResetsDeviceId) {
         m_strDeviceId = std::string("0");
         UpdateTitle();
@@ -190,6 +191,7 @@ void CPanelLogic::RequestDeviceSettings()
 void CPanelLogic::StartPump()
 {
     m_bPumpRunning = true;
+    m_nTicksWithoutLevels = 0;
     if (m_pumpMode == PumpMode::timer) m_pumpTimer.start();
 }
 
@@ -203,6 +205,9 @@ void CPanelLogic::OnPumpTick(int timerId)
 {
     if (timerId != m_family.pumpTimerId || !m_bPumpRunning) return;
     ++m_nPumpTicks;
+    // Meters that stopped hearing levels (a transfer, a silent processor) go dark rather
+    // than freeze on their last values.
+    if (++m_nTicksWithoutLevels == m_family.waitLimit) DarkenMeters();
     if (m_link.QueueCount() < 2) {
         Queue(NextPendingMessage(Data()));
         if (m_family.pollGeneratorWhileTone && Data().GenTone())
@@ -358,6 +363,7 @@ void CPanelLogic::FailIdentification()
         m_bConnected = false;
         m_bBusy = false;
         StopPump();
+        DarkenMeters();
         m_view.ShowConnection(ConnectionLook::unconnected);
     }
     m_view.ShowMessage(kIdentErrorText, MessageIcon::none);
@@ -365,7 +371,16 @@ void CPanelLogic::FailIdentification()
 
 void CPanelLogic::OnLevels()
 {
+    // Levels posted before a disconnect may still arrive after it: a closed link shows none.
+    if (!m_bConnected) return;
+    m_nTicksWithoutLevels = 0;
     m_view.ShowLevels(m_link.Levels());
+}
+
+void CPanelLogic::DarkenMeters()
+{
+    // Level 0 lights no segment.
+    m_view.ShowLevels({});
 }
 
 void CPanelLogic::OnProgramReceived(int program)

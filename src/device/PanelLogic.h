@@ -118,6 +118,7 @@ public:
 private:
     void StartPump();
     void StopPump();
+    void DarkenMeters();
     void RunTransfer();
     void Queue(std::unique_ptr<CSendData> message, bool tracked = false);
     void StoreWorkingState();
@@ -152,4 +153,5 @@ private:
     int m_nLastProgram = 0;
     int m_nIdents = 0;
     long m_nPumpTicks = 0;
+    int m_nTicksWithoutLevels = 0;
 };

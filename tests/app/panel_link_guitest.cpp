@@ -4,16 +4,20 @@
 #include "controls/SLamp.h"
 #include "controls/XPStyleButton.h"
 #include "controls/xSkinButton.h"
+#include "link/SendData.h"
 #include "model/Audio_Data.h"
 #include "platform/MessageBox.h"
 #include "sim/SimProcessor.h"
 #include "support/PtyPair.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // The device panel connected to a processor over a pseudo-terminal: the simulated processor
 // where it must answer, a silent device where it must not.
@@ -151,7 +155,12 @@ TEST_F(PanelLinkTest, LevelsFromTheProcessorReachTheMetersOfBothReachableModels)
         else
             panel = std::make_unique<CLevelWatch<CQZ4_8View>>(watch);
         Click(*panel, panel->Layout().BottomId(BottomButton::connection));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return watch.updates >= 1; }, kWaitMs));
+        // Levels of the processor, not the darkness of a meter waiting for them.
+        auto heard = [&] {
+            return std::any_of(watch.levels.begin(), watch.levels.end(),
+                               [](int v) { return v != 0; });
+        };
+        ASSERT_TRUE(QTest::qWaitFor(heard, kWaitMs));
         const std::array<int, 12> levels = watch.levels;
         auto expectMeter = [&](int id, int value) {
             const auto segments = CSLamp::SegmentsForLevel(value);
@@ -164,6 +173,74 @@ TEST_F(PanelLinkTest, LevelsFromTheProcessorReachTheMetersOfBothReachableModels)
         for (size_t j = 0; j < c.outputMeters.size(); ++j)
             expectMeter(c.outputMeters[j], levels[4 + j]); // outputs from place 4
     }
+}
+
+// One turn of a hand-driven pump, then the processor's answer to what it wrote.
+void TickAndAwaitAnswer(CDevicePanel& panel)
+{
+    CPanelLogic& logic = panel.Logic();
+    logic.OnPumpTick(panel.Family().pumpTimerId);
+    (void)QTest::qWaitFor(
+        [&] {
+            const CSendData* head = logic.Link().Head();
+            return !logic.IsConnected() || !head || head->IsUnsent();
+        },
+        kWaitMs);
+    QCoreApplication::processEvents(); // the posted levels
+}
+
+bool AllMetersDark(const CDevicePanel& panel)
+{
+    for (int side = 0; side < 2; ++side) {
+        const bool input = side == 0;
+        for (int k = 0; k < (input ? panel.Family().inputs : panel.Family().outputs); ++k) {
+            const auto& lit =
+                ControlAs<CSLamp>(&panel, panel.Layout().Id(input, StripColumn::meter, k))->Lit();
+            if (std::find(lit.begin(), lit.end(), true) != lit.end()) return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(PanelLinkTest, MetersAreDarkWhileNoLevelsArrive)
+{
+    CSimProcessor sim(0);
+    ASSERT_TRUE(sim.Start());
+    ConnectTo(sim.SlavePath());
+    CQZ2_4View panel(nullptr, CPanelLogic::PumpMode::manual);
+    Hooks().transferBox = [](CDevicePanel& p) {
+        for (int turn = 0; turn < 200 && p.Logic().IsBusy(); ++turn)
+            TickAndAwaitAnswer(p);
+    };
+    EXPECT_TRUE(AllMetersDark(panel)); // a new panel has heard nothing
+
+    auto connectAndHearLevels = [&] {
+        Click(panel, 1125);
+        ASSERT_TRUE(panel.Logic().IsConnected());
+        for (int turn = 0; turn < 200 && AllMetersDark(panel); ++turn)
+            TickAndAwaitAnswer(panel);
+        ASSERT_FALSE(AllMetersDark(panel));
+    };
+    connectAndHearLevels();
+    Click(panel, 1125); // disconnect
+    EXPECT_FALSE(panel.Logic().IsConnected());
+    EXPECT_TRUE(AllMetersDark(panel));
+
+    // The processor falls silent: the meters go dark before the wait limit gives up.
+    connectAndHearLevels();
+    SimFaults faults;
+    faults.silentAfterFrames = 0;
+    sim.SetFaults(faults);
+    bool darkWhileConnected = false;
+    for (int turn = 0; turn < 100 && panel.Logic().IsConnected(); ++turn) {
+        panel.Logic().OnPumpTick(panel.Family().pumpTimerId);
+        darkWhileConnected =
+            darkWhileConnected || (panel.Logic().IsConnected() && AllMetersDark(panel));
+    }
+    EXPECT_FALSE(panel.Logic().IsConnected());
+    EXPECT_TRUE(darkWhileConnected);
+    EXPECT_TRUE(AllMetersDark(panel));
+    EXPECT_EQ(boxes.Messages().size(), 1u);
 }
 
 TEST_F(PanelLinkTest, AnUnansweredMessageDisconnectsAfterTheWaitLimit)
