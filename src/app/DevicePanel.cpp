@@ -1,6 +1,7 @@
 #include "app/DevicePanel.h"
 
 #include "app/PanelHooks.h"
+#include "app/SimulatedPorts.h"
 #include "controls/OutSelLine.h"
 #include "controls/SLamp.h"
 #include "controls/XPStyleButton.h"
@@ -535,7 +536,8 @@ bool CDevicePanel::OnCommand(int commandId)
 std::optional<PortChoice> CDevicePanel::ChoosePortAndId(const std::string& presetPort)
 {
     if (Hooks().choosePort) return Hooks().choosePort(*this, presetPort);
-    return ChoosePortAndIdInDialog(presetPort, this);
+    // Under `--simulate` the simulated processor of the panel's own model is offered first.
+    return ChoosePortAndIdInDialog(presetPort, this, CSimulatedPorts::ListNameOf(ModelIndex()));
 }
 
 void CDevicePanel::WaitWhileBusy()

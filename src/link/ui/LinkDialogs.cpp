@@ -2,9 +2,10 @@
 
 #include "link/ui/ConnectDlg.h"
 
-std::optional<PortChoice> ChoosePortAndIdInDialog(const std::string& presetPort, QWidget* parent)
+std::optional<PortChoice> ChoosePortAndIdInDialog(const std::string& presetPort, QWidget* parent,
+                                                  const std::string& preferredPort)
 {
-    CConnectDlg dlg(presetPort, parent);
+    CConnectDlg dlg(presetPort, parent, preferredPort);
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     return PortChoice{dlg.PortForLink(), dlg.DeviceId()};
 }
