@@ -289,6 +289,10 @@ intptr_t CPanelLogic::OnLinkMessage(unsigned message, uintptr_t wParam, intptr_t
     case WM_LINK_LEVELS:
         OnLevels();
         break;
+    case WM_LINK_USER_PROGRAMS:
+        // Only the count: the other settings reach the working set with WM_LINK_SETTINGS.
+        Data().SetUserPrograms(m_link.RxSet().UserPrograms());
+        break;
     case WM_LINK_TEXT:
         if (lParam) {
             const std::string text(*reinterpret_cast<const std::string_view*>(lParam));

@@ -153,7 +153,7 @@ TEST_F(PanelOnSim, ConnectReadsSettingsThenTheWorkingStateInOrder)
     sim.SetSettings([] {
         SimSettings s;
         s.ledMode = 1;
-        s.userPrograms = 12;
+        s.userPrograms = 10;
         return s;
     }());
     view.portChoice = PortChoice{sim.SlavePath(), 1};
@@ -169,10 +169,11 @@ TEST_F(PanelOnSim, ConnectReadsSettingsThenTheWorkingStateInOrder)
     EXPECT_EQ(doc.Data().Output(2).Gain(), 321);
     EXPECT_EQ(doc.Data().Input(1).Delay(), 77);
     EXPECT_EQ(doc.Data().LedMode(), 1);
-    // The count comes unasked, after the settings were taken: it waits in the receive-side set.
+    // The count comes unasked, after the settings were taken: the working set takes it then.
     AwaitIdent();
-    PumpWhile([this] { return panel.Link().RxSet().UserPrograms() != 12; }, 100);
-    EXPECT_EQ(panel.Link().RxSet().UserPrograms(), 12);
+    EXPECT_EQ(doc.Data().UserPrograms(), 20);
+    PumpWhile([this] { return doc.Data().UserPrograms() != 10; }, 100);
+    EXPECT_EQ(doc.Data().UserPrograms(), 10);
     EXPECT_EQ(doc.Data().Address(), 1);
     EXPECT_FALSE(panel.IsBusy());
     EXPECT_EQ(panel.DeviceIdText(), "1");
