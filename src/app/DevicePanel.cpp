@@ -568,6 +568,7 @@ std::optional<std::string> CDevicePanel::ChooseFile(const FileRequest& request)
     dialog.directory = directory;
     // The initial pattern lists the model's files, as the name field did.
     dialog.filter = request.filterName + " (" + pattern + ")";
+    dialog.defaultSuffix = request.defaultSuffix;
     return ::ChooseFile(dialog, this);
 }
 

@@ -532,12 +532,14 @@ void CPanelLogic::UploadAllPrograms()
 FileRequest CPanelLogic::ParameterFileRequest(FileRequest::Kind kind) const
 {
     return {kind, CurrentDirectory() + "/*" + std::string(m_family.parameterExt), "All files",
-            "*.dia"};
+            "*.dia", std::string(m_family.parameterExt.substr(1))};
 }
 
 FileRequest CPanelLogic::BankFileRequest(FileRequest::Kind kind) const
 {
-    return {kind, CurrentDirectory() + "/*" + std::string(m_family.bankExt), "All files", "*.dat"};
+    // The dialog adds what the upload's save would append anyway.
+    return {kind, CurrentDirectory() + "/*" + std::string(m_family.bankExt), "All files", "*.dat",
+            std::string(m_family.bankSaveSuffix.substr(1))};
 }
 
 void CPanelLogic::OnFileSave()

@@ -27,6 +27,9 @@ struct FileRequest
     std::string initialName;
     std::string filterName = "All files";
     std::string filterPattern;
+    // The model's extension without its dot ("dia24"): the dialog adds it to a name typed
+    // without one, so its question before replacing a file is about the file really written.
+    std::string defaultSuffix;
 };
 
 // The looks of the "Connection" button.

@@ -406,6 +406,7 @@ TEST_F(PanelOnSim, BackupThenRestoreLeavesTheProgramsAsTheyWere)
     PumpWhile([&] { return panel.LastProgramReceived() < 30; });
     ASSERT_TRUE(std::filesystem::exists(bank + ".dat24")); // the model's extension is added
     EXPECT_EQ(view.fileRequests.back().kind, FileRequest::Kind::save);
+    EXPECT_EQ(view.fileRequests.back().defaultSuffix, "dat24"); // added by the dialog itself
 
     // The processor forgets the model's channels; the others are not part of a transfer.
     for (int p = 1; p <= 30; ++p) {
@@ -588,6 +589,7 @@ TEST_F(FourByEight, DisconnectKeepsTheDeviceIdAndTheUploadSaveAppendsDat)
     panel.UploadAllPrograms();
     PumpWhile([&] { return panel.LastProgramReceived() < 30; });
     EXPECT_TRUE(std::filesystem::exists(bank + ".dat"));
+    EXPECT_EQ(view.fileRequests.back().defaultSuffix, "dat");
     EXPECT_TRUE(panel.Disconnect());
     EXPECT_EQ(panel.DeviceIdText(), "1");
     EXPECT_FALSE(panel.Disconnect());
