@@ -140,6 +140,8 @@ bool CPanelLogic::Connect()
     const std::optional<PortChoice> choice = m_view.ChoosePortAndId(m_strPort);
     if (!choice || m_bConnected) return m_bConnected;
     m_strPort = choice->port;
+    m_strPortShown =
+        choice->shownName.empty() ? choice->port : choice->shownName + " (" + choice->port + ")";
     switch (m_link.OpenPort(DevicePath(m_strPort), &m_target)) {
     case CCommand::OpenResult::ok:
         break;
@@ -234,9 +236,21 @@ void CPanelLogic::SendStep()
     }
     head->SetWaitTicks(head->WaitTicks() + 1);
     if (head->WaitTicks() > m_family.waitLimit) {
+        const bool heardBefore = m_link.AnswerCount() > 0;
         Disconnect();
-        m_view.ShowMessage(kWaitLimitText, MessageIcon::none);
+        m_view.ShowMessage(std::string(kWaitLimitText) + "\n" + WaitLimitDetail(heardBefore),
+                           MessageIcon::none);
     }
+}
+
+std::string CPanelLogic::WaitLimitDetail(bool heardBefore) const
+{
+    const std::string where = m_strPortShown + ", device id " + std::to_string(m_nDeviceId);
+    if (heardBefore)
+        return "The processor on " + where +
+               " stopped answering. Check the cable and the processor's power.";
+    return "Nothing answered on " + where +
+           ". Check the cable, the device id set on the processor and its power.";
 }
 
 bool CPanelLogic::IsSettled() const

@@ -123,6 +123,8 @@ private:
     void Queue(std::unique_ptr<CSendData> message, bool tracked = false);
     void StoreWorkingState();
     void FailIdentification();
+    // The line under the wait limit's message: which port and id, and what to check.
+    std::string WaitLimitDetail(bool heardBefore) const;
     void SaveBankAfterUpload();
     std::string CurrentDirectory() const;
     FileRequest ParameterFileRequest(FileRequest::Kind kind) const;
@@ -140,6 +142,7 @@ private:
     bool m_bConnected = false;
     bool m_bBusy = true;
     std::string m_strPort;
+    std::string m_strPortShown; // the port as the operator chose it, for messages
     std::string m_strDeviceId = "0";
     std::string m_strShownName;
     int m_nDeviceId = 0;

@@ -13,6 +13,8 @@ struct PortChoice
 {
     std::string port; // a port name as the port list shows it, or a device path
     int deviceId = 1; // 1 to 250
+    // The name the operator chose it by, when that is not `port` ("SIM24"); empty otherwise.
+    std::string shownName = {};
 };
 
 enum class MessageIcon { none, stop };

@@ -240,7 +240,31 @@ TEST_F(PanelLinkTest, MetersAreDarkWhileNoLevelsArrive)
     EXPECT_FALSE(panel.Logic().IsConnected());
     EXPECT_TRUE(darkWhileConnected);
     EXPECT_TRUE(AllMetersDark(panel));
-    EXPECT_EQ(boxes.Messages().size(), 1u);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "Unable to Open COM-Port\nThe processor on " + sim.SlavePath() +
+                                    ", device id 1 stopped answering. Check the cable and the "
+                                    "processor's power.");
+}
+
+TEST_F(PanelLinkTest, AProcessorOfAnotherDeviceIdIsReportedAsNothingAnswering)
+{
+    CSimProcessor sim(0, 3);
+    ASSERT_TRUE(sim.Start());
+    ConnectTo(sim.SlavePath(), 7);
+    CQZ2_4View panel(nullptr, CPanelLogic::PumpMode::manual);
+    Hooks().transferBox = [](CDevicePanel& p) {
+        for (int turn = 0; turn < 100 && p.Logic().IsBusy(); ++turn)
+            p.Logic().OnPumpTick(p.Family().pumpTimerId);
+    };
+    Click(panel, 1125);
+    EXPECT_FALSE(panel.Logic().IsConnected());
+    const std::vector<std::string> lines = {
+        "Unable to Open COM-Port",
+        "Nothing answered on " + sim.SlavePath() +
+            ", device id 7. Check the cable, the device id set on the processor and its power."};
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], lines[0] + "\n" + lines[1]);
+    EXPECT_TRUE(sim.WaitForFrames(1)); // it heard the frames, addressed to another id
 }
 
 TEST_F(PanelLinkTest, AnUnansweredMessageDisconnectsAfterTheWaitLimit)
@@ -259,7 +283,11 @@ TEST_F(PanelLinkTest, AnUnansweredMessageDisconnectsAfterTheWaitLimit)
     Click(panel, 1125);
     // One tick writes the first message; it may then wait 20 ticks, the 21st gives up.
     EXPECT_EQ(ticks, 1 + 21);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to Open COM-Port"});
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Unable to Open COM-Port\nNothing answered on " +
+                                       silent.SlavePath() +
+                                       ", device id 1. Check the cable, the device id set on the "
+                                       "processor and its power."});
     EXPECT_FALSE(panel.Logic().IsConnected());
     EXPECT_EQ(Text(panel, 1125), "Connection");
     EXPECT_EQ(ControlAs<CxSkinButton>(&panel, 1125)->TextColor(), QColor(0, 0, 0));

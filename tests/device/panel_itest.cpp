@@ -220,7 +220,11 @@ TEST_F(PanelOnSim, AnUnansweredMessageDisconnectsOnThe21stTick)
     panel.OnPumpTick(Family().pumpTimerId);
     EXPECT_FALSE(panel.IsConnected());
     EXPECT_FALSE(panel.IsPumpRunning());
-    EXPECT_EQ(view.MessageTexts(), std::vector<std::string>{"Unable to Open COM-Port"});
+    EXPECT_EQ(view.MessageTexts(),
+              std::vector<std::string>{"Unable to Open COM-Port\nThe processor on " +
+                                       sim.SlavePath() +
+                                       ", device id 1 stopped answering. Check the cable and "
+                                       "the processor's power."});
     EXPECT_EQ(panel.Link().QueueCount(), 0);
     EXPECT_FALSE(panel.Link().IsOpen());
     EXPECT_EQ(panel.DeviceIdText(), "0"); // the 2 in/4 out panel forgets the id
@@ -459,7 +463,10 @@ TEST_F(PanelOnSim, APortThatDisappearsEndsTheTransferAndThePanelStaysUsable)
     panel.UploadAllPrograms();
     EXPECT_FALSE(panel.IsBusy());
     EXPECT_FALSE(panel.IsConnected());
-    EXPECT_EQ(view.MessageTexts(), std::vector<std::string>{"Unable to Open COM-Port"});
+    ASSERT_EQ(view.MessageTexts().size(), 1u);
+    EXPECT_TRUE(view.MessageTexts()[0].starts_with("Unable to Open COM-Port\nThe processor on " +
+                                                   sim.SlavePath()))
+        << view.MessageTexts()[0];
     // Another processor on another port: the same panel connects again.
     CSimProcessor second(0, 1);
     ASSERT_TRUE(second.Start());

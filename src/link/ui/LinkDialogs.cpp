@@ -7,7 +7,9 @@ std::optional<PortChoice> ChoosePortAndIdInDialog(const std::string& presetPort,
 {
     CConnectDlg dlg(presetPort, parent, preferredPort);
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-    return PortChoice{dlg.PortForLink(), dlg.DeviceId()};
+    const std::string port = dlg.PortForLink();
+    return PortChoice{port, dlg.DeviceId(),
+                      port == dlg.PortName() ? std::string() : dlg.PortName()};
 }
 
 void WaitInTransferBox(std::function<bool()> busy, std::function<TransferProgress()> progress,
