@@ -10,6 +10,7 @@
 #include "platform/Skin.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
@@ -161,7 +162,7 @@ TEST_F(Shell, Menu128ClosesTheStartPageAndMenu129OpensBeside)
     EXPECT_TRUE(Children()[0]->isMaximized());
     EXPECT_EQ(frame.MenuId(), IDR_PANEL);
     EXPECT_EQ(Children()[0]->windowTitle(), QStringLiteral("Device－0－NewProgram"));
-    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - [Device－0－NewProgram]"));
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - Device－0－NewProgram"));
 
     QMdiSubWindow* first = Children()[0];
     Choose(ID_DEVICE_VRK480_MORE);
@@ -178,6 +179,136 @@ TEST_F(Shell, Menu128ClosesTheStartPageAndMenu129OpensBeside)
     Choose(ID_DEVICE_VRK480);
     ASSERT_EQ(Children().size(), 1);
     EXPECT_EQ(ModelOf(Children()[0]), 3);
+}
+
+// Two child windows cover each other.
+bool Overlap(const QRect& a, const QRect& b)
+{
+    return a.intersects(b);
+}
+
+TEST_F(Shell, CascadeAndTileKeepEveryWindowUsableAndFillTheClientArea)
+{
+    struct Case
+    {
+        std::vector<int> commands; // what opens beside the start page
+    };
+    const Case cases[] = {
+        {{}},
+        {{ID_DEVICE_VRK240_MORE}},
+        {{ID_DEVICE_VRK480_MORE}},
+        {{ID_DEVICE_VRK240_MORE, ID_DEVICE_VRK480_MORE}},
+        {{ID_DEVICE_VRK480_MORE, ID_DEVICE_VRK480_MORE}},
+        {{ID_DEVICE_VRK240_MORE, ID_DEVICE_VRK240_MORE}},
+    };
+    for (const Case& c : cases) {
+        CMainFrame& frame = Start();
+        frame.show();
+        // A panel opened from a start-page picture leaves the start page open behind it.
+        for (int command : c.commands)
+            frame.OnCommand(command);
+        const QList<QMdiSubWindow*> children = Children();
+        const QString label = QString::number(children.size()) + " windows";
+        QMdiSubWindow* active = Active();
+
+        frame.OnCommand(ID_WINDOW_CASCADE);
+        QCoreApplication::processEvents();
+        const int step = frame.CascadeStep();
+        const QList<QMdiSubWindow*> stacked =
+            frame.MdiArea()->subWindowList(QMdiArea::StackingOrder);
+        for (int i = 0; i < int(stacked.size()); ++i) {
+            QMdiSubWindow* child = stacked[i];
+            EXPECT_FALSE(child->isMaximized());
+            EXPECT_EQ(child->pos(), QPoint(i * step, i * step)) << label.toStdString();
+            EXPECT_GE(child->width(), frame.UsableSize(child).width()) << label.toStdString();
+            EXPECT_GE(child->height(), frame.UsableSize(child).height()) << label.toStdString();
+            EXPECT_GE(child->width(), 400) << label.toStdString(); // never a stub
+        }
+        EXPECT_EQ(Active(), active);
+        EXPECT_GT(step, 10);
+
+        frame.OnCommand(ID_WINDOW_TILE_HORZ);
+        QCoreApplication::processEvents();
+        const QSize client = frame.MdiArea()->maximumViewportSize();
+        QRect covered;
+        for (QMdiSubWindow* child : children) {
+            EXPECT_GE(child->width(), frame.UsableSize(child).width()) << label.toStdString();
+            EXPECT_GE(child->height(), frame.UsableSize(child).height()) << label.toStdString();
+            covered = covered.united(child->geometry());
+            for (QMdiSubWindow* other : children) {
+                if (other == child) continue;
+                EXPECT_FALSE(Overlap(child->geometry(), other->geometry())) << label.toStdString();
+            }
+        }
+        EXPECT_EQ(covered.topLeft(), QPoint(0, 0));
+        EXPECT_GE(covered.width(), client.width()) << label.toStdString();
+        EXPECT_GE(covered.height(), client.height()) << label.toStdString();
+        EXPECT_EQ(Active(), active);
+        m_app.reset();
+    }
+}
+
+TEST_F(Shell, TheFrameTitleNamesTheActiveDocumentMaximisedOrNot)
+{
+    CMainFrame& frame = Start();
+    EXPECT_EQ(frame.windowTitle(), "VRK"); // the start page's document has no title
+    Choose(ID_DEVICE_VRK240);
+    QMdiSubWindow* panel = Active();
+    ASSERT_TRUE(panel->isMaximized());
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - Device－0－NewProgram"));
+    panel->showNormal();
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - Device－0－NewProgram"));
+    // A new title of the document reaches the caption and the frame.
+    auto* view = qobject_cast<CDevicePanel*>(CMainFrame::ViewOf(panel));
+    ASSERT_NE(view, nullptr);
+    view->ShowTitle("Device－5－Stage");
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Device－5－Stage"));
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - Device－5－Stage"));
+    panel->showMaximized();
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - Device－5－Stage"));
+    Choose(ID_DEVICE_VRK480_MORE);
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - Device－0－NewProgram"));
+    frame.MdiArea()->setActiveSubWindow(panel);
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - Device－5－Stage"));
+    Choose(ID_FILE_CLOSE);
+    Choose(ID_FILE_CLOSE);
+    EXPECT_EQ(frame.windowTitle(), "VRK");
+}
+
+TEST_F(Shell, TheWindowMenuListsTheOpenWindowsAndActivatesTheChosenOne)
+{
+    CMainFrame& frame = Start();
+    QMdiSubWindow* start = Active();
+    auto* start24 = qobject_cast<CTarnQZLinkView*>(CMainFrame::ViewOf(start));
+    ASSERT_NE(start24, nullptr);
+    emit start24->openPanel(0); // the start page's first picture
+    QMdiSubWindow* first = Active();
+    Choose(ID_DEVICE_VRK480_MORE);
+    QMdiSubWindow* second = Active();
+    qobject_cast<CDevicePanel*>(CMainFrame::ViewOf(second))->ShowTitle("Device－0－Hall");
+
+    QMenu* menu = frame.WindowMenu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    auto entries = [&] {
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) texts << action->text() + (action->isChecked() ? "*" : "");
+        return texts;
+    };
+    EXPECT_EQ(entries(), (QStringList{"&Cascade", "&Tile", "&Arrange Icons", "&1 Start page",
+                                      QStringLiteral("&2 Device－0－NewProgram"),
+                                      QStringLiteral("&3 Device－0－Hall*")}));
+    // Shown again, the list is rebuilt rather than added to.
+    emit menu->aboutToShow();
+    EXPECT_EQ(entries().size(), 6);
+    menu->actions().at(menu->actions().size() - 2)->trigger(); // "&2 ..."
+    EXPECT_EQ(Active(), first);
+    emit menu->aboutToShow();
+    EXPECT_TRUE(entries().at(4).endsWith("*"));
+    EXPECT_FALSE(entries().at(5).endsWith("*"));
+    menu->actions().at(menu->actions().size() - 3)->trigger(); // "&1 Start page"
+    EXPECT_EQ(Active(), start);
 }
 
 TEST_F(Shell, StartPagePicturesOpenPanelsAndTheStartPageStays)
