@@ -7,7 +7,9 @@
 #include "platform/CommandTarget.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -55,6 +57,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), m_pMdi(new QMdiAr
     setCentralWidget(m_pMdi);
     BuildMenus();
     BuildAccelerators();
+    // The accelerators also reach the panels' own top-level windows (the editors).
+    qApp->installEventFilter(this);
     connect(m_pMdi, &QMdiArea::subWindowActivated, this, [this] {
         UpdateMenu();
         UpdateTitle();
@@ -67,6 +71,7 @@ CMainFrame::~CMainFrame()
     // The child windows go after this frame's own part: their activation changes must no
     // longer reach it.
     m_pMdi->disconnect(this);
+    qApp->removeEventFilter(this);
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, const QString& text, int commandId)
@@ -254,7 +259,38 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == this && m_bSettingTitle && event->type() == QEvent::WindowTitleChange)
         return true;
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        RouteAccelerator(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event)))
+        return true;
     return QMainWindow::eventFilter(watched, event);
+}
+
+ICommandTarget* CMainFrame::PanelOwning(QWidget* window) const
+{
+    // A top-level window other than the frame, owned (through its parents) by a view in this
+    // frame's client area.
+    for (QWidget* owner = window->parentWidget(); owner; owner = owner->parentWidget()) {
+        if (owner->window() != this) continue;
+        if (auto* target = dynamic_cast<ICommandTarget*>(owner)) return target;
+    }
+    return nullptr;
+}
+
+bool CMainFrame::RouteAccelerator(QWidget* receiver, QKeyEvent* key)
+{
+    QWidget* window = receiver->window();
+    if (window == this) return false; // the frame's own shortcuts take it
+    // Modal dialogs and boxes (a file dialog over a panel) keep their keys, as their own loop
+    // would.
+    if (window->isModal() || QApplication::activeModalWidget()) return false;
+    const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+    for (const Accelerator& accel : kAccelerators) {
+        if (accel.keys != pressed) continue;
+        ICommandTarget* panel = PanelOwning(window);
+        // A command the panel does not handle leaves the key to the window (an edit's Ctrl+C).
+        return panel && panel->OnCommand(accel.command);
+    }
+    return false;
 }
 
 void CMainFrame::changeEvent(QEvent* event)

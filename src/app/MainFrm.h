@@ -5,6 +5,8 @@
 #include <map>
 
 class CDocTemplate;
+class ICommandTarget;
+class QKeyEvent;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -60,6 +62,10 @@ private:
     void Cascade();
     void Tile();
     void FillWindowMenu();
+    // A key pressed in a panel's own top-level window (an editor): an accelerator the panel
+    // handles runs on that panel; true when it did.
+    bool RouteAccelerator(QWidget* receiver, QKeyEvent* key);
+    ICommandTarget* PanelOwning(QWidget* window) const;
     void BuildMenus();
     void BuildAccelerators();
     void UpdateMenu();

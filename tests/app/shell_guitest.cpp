@@ -7,12 +7,15 @@
 #include "controls/SBmp.h"
 #include "platform/Bitmaps.h"
 #include "platform/CommandTarget.h"
+#include "platform/FileDialog.h"
 #include "platform/Skin.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -377,6 +380,74 @@ TEST_F(Shell, CtrlOAndCtrlSReachOnlyAnActivePanel)
     QTest::keyClick(&frame, Qt::Key_F6);
     EXPECT_EQ(view->seen, (std::vector<int>{ID_FILE_OPEN, ID_FILE_SAVE, ID_NEXT_PANE}));
     EXPECT_EQ(Children().size(), 2);
+}
+
+// The editors are top-level windows owned by their panel; the frame's accelerators reach them
+// and act on that panel, whichever panel is active. A plain dialog stands in for an editor.
+TEST_F(Shell, AcceleratorsInAPanelsOwnWindowActOnThatPanel)
+{
+    CMainFrame& frame = Start();
+    std::vector<CRecordingView*> views;
+    const CDocTemplate recording(IDR_PANEL, 0, "CRecordingView", [&](QWidget* parent) {
+        views.push_back(new CRecordingView);
+        views.back()->setParent(parent);
+        return views.back();
+    });
+    frame.OpenPanel(recording);
+    frame.OpenPanel(recording);
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(CMainFrame::ViewOf(Active()), views[1]);
+
+    QDialog editor(views[0]); // modeless, owned by the first panel
+    auto* edit = new QLineEdit(&editor);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(views[0]->seen, (std::vector<int>{ID_FILE_SAVE, ID_FILE_OPEN}));
+    EXPECT_TRUE(views[1]->seen.empty());
+    // A key the panel does not take stays the edit's.
+    QTest::keyClicks(edit, "ab");
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_EQ(views[0]->seen.back(), ID_EDIT_CUT); // offered, not taken
+
+    // A window of no panel is left alone.
+    QDialog stranger;
+    auto* other = new QLineEdit(&stranger);
+    stranger.show();
+    QApplication::setActiveWindow(&stranger);
+    other->setFocus();
+    const size_t before = views[0]->seen.size();
+    QTest::keyClick(other, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(views[0]->seen.size(), before);
+    EXPECT_TRUE(views[1]->seen.empty());
+}
+
+TEST_F(Shell, CtrlSInAnEditorWindowSavesThatEditorsPanel)
+{
+    CMainFrame& frame = Start();
+    Choose(ID_DEVICE_VRK240);
+    auto* panel = qobject_cast<CDevicePanel*>(CMainFrame::ViewOf(Active()));
+    ASSERT_NE(panel, nullptr);
+    std::vector<FileDialogRequest> asked;
+    SetFileDialogHandler([&](const FileDialogRequest& request) {
+        asked.push_back(request);
+        return std::optional<std::string>();
+    });
+    QDialog editor(panel);
+    auto* edit = new QLineEdit(&editor);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    SetFileDialogHandler({});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].save);
+    EXPECT_EQ(asked[0].defaultSuffix, "dia24");
+    (void)frame;
 }
 
 TEST_F(Shell, AboutBoxRunsModally)
