@@ -360,22 +360,36 @@ void CMainFrame::Cascade()
 void CMainFrame::Tile()
 {
     QMdiSubWindow* active = m_pMdi->currentSubWindow();
-    const QList<QMdiSubWindow*> windows = ArrangedWindows(m_pMdi);
+    // The windows in their order on screen, the active one first: it takes the top-left place.
+    QList<QMdiSubWindow*> windows = ArrangedWindows(m_pMdi);
+    std::reverse(windows.begin(), windows.end());
     const int n = int(windows.size());
     if (n == 0) return;
     // Horizontal tiling: up to three windows one above the other across the full width, more
-    // in columns of as many rows as needed.
+    // in columns of as many rows as needed. A window is never smaller than its form: its row
+    // or column grows and the frame scrolls.
     const int columns = n <= 3 ? 1 : int(std::sqrt(double(n)));
     const int rows = (n + columns - 1) / columns;
     const QSize client = m_pMdi->maximumViewportSize();
-    QSize cell(client.width() / columns, client.height() / rows);
-    // One cell size for all, large enough for every form, so that no window covers another.
-    for (QMdiSubWindow* child : windows)
-        cell = cell.expandedTo(UsableSize(child));
-    for (int i = 0; i < n; ++i) {
-        const int column = i / rows;
-        const int row = i % rows;
-        windows[i]->setGeometry(QRect(QPoint(column * cell.width(), row * cell.height()), cell));
+    int x = 0;
+    for (int column = 0; column < columns; ++column) {
+        const int first = column * rows;
+        const int last = std::min(n, first + rows);
+        if (first >= last) break;
+        // The last column and the last row take what integer division left over.
+        int width = column + 1 == columns ? client.width() - x : client.width() / columns;
+        for (int i = first; i < last; ++i)
+            width = std::max(width, UsableSize(windows[i]).width());
+        int y = 0;
+        for (int i = first; i < last; ++i) {
+            const int share = client.height() / (last - first);
+            const int height =
+                std::max(i + 1 == last ? std::max(share, client.height() - y) : share,
+                         UsableSize(windows[i]).height());
+            windows[i]->setGeometry(x, y, width, height);
+            y += height;
+        }
+        x += width;
     }
     if (active) m_pMdi->setActiveSubWindow(active);
 }

@@ -244,6 +244,7 @@ TEST_F(Shell, CascadeAndTileKeepEveryWindowUsableAndFillTheClientArea)
             }
         }
         EXPECT_EQ(covered.topLeft(), QPoint(0, 0));
+        EXPECT_EQ(active->pos(), QPoint(0, 0)); // the active window takes the first place
         EXPECT_GE(covered.width(), client.width()) << label.toStdString();
         EXPECT_GE(covered.height(), client.height()) << label.toStdString();
         EXPECT_EQ(Active(), active);
