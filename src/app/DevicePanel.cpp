@@ -1,6 +1,7 @@
 #include "app/DevicePanel.h"
 
 #include "app/PanelHooks.h"
+#include "app/SimulatedPorts.h"
 #include "controls/OutSelLine.h"
 #include "controls/SLamp.h"
 #include "controls/XPStyleButton.h"
@@ -543,7 +544,8 @@ bool CDevicePanel::OnCommand(int commandId)
 std::optional<PortChoice> CDevicePanel::ChoosePortAndId(const std::string& presetPort)
 {
     if (Hooks().choosePort) return Hooks().choosePort(*this, presetPort);
-    return ChoosePortAndIdInDialog(presetPort, this);
+    // Under `--simulate` the simulated processor of the panel's own model is offered first.
+    return ChoosePortAndIdInDialog(presetPort, this, CSimulatedPorts::ListNameOf(ModelIndex()));
 }
 
 void CDevicePanel::WaitWhileBusy()
@@ -574,6 +576,7 @@ std::optional<std::string> CDevicePanel::ChooseFile(const FileRequest& request)
     dialog.directory = directory;
     // The initial pattern lists the model's files, as the name field did.
     dialog.filter = request.filterName + " (" + pattern + ")";
+    dialog.defaultSuffix = request.defaultSuffix;
     return ::ChooseFile(dialog, this);
 }
 

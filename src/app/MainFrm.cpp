@@ -7,12 +7,21 @@
 #include "platform/CommandTarget.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -48,7 +57,12 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), m_pMdi(new QMdiAr
     setCentralWidget(m_pMdi);
     BuildMenus();
     BuildAccelerators();
-    connect(m_pMdi, &QMdiArea::subWindowActivated, this, [this] { UpdateMenu(); });
+    // The accelerators also reach the panels' own top-level windows (the editors).
+    qApp->installEventFilter(this);
+    connect(m_pMdi, &QMdiArea::subWindowActivated, this, [this] {
+        UpdateMenu();
+        UpdateTitle();
+    });
     UpdateMenu();
 }
 
@@ -57,6 +71,7 @@ CMainFrame::~CMainFrame()
     // The child windows go after this frame's own part: their activation changes must no
     // longer reach it.
     m_pMdi->disconnect(this);
+    qApp->removeEventFilter(this);
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, const QString& text, int commandId)
@@ -93,6 +108,9 @@ void CMainFrame::BuildMenus()
     AddCommand(window, QStringLiteral("&Cascade"), ID_WINDOW_CASCADE);
     AddCommand(window, QStringLiteral("&Tile"), ID_WINDOW_TILE_HORZ);
     AddCommand(window, QStringLiteral("&Arrange Icons"), ID_WINDOW_ARRANGE);
+    // The open windows follow, numbered, as every MDI Window menu lists them.
+    m_pWindowMenu = window;
+    connect(window, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
     auto* help129 = new QMenu(QStringLiteral("&Help"), this);
     AddCommand(help129, QStringLiteral("&About VRK..."), ID_APP_ABOUT);
     m_menus[IDR_PANEL] = {file, device129, window, help129};
@@ -173,10 +191,10 @@ bool CMainFrame::OnCommand(int commandId)
         close();
         return true;
     case ID_WINDOW_CASCADE:
-        m_pMdi->cascadeSubWindows();
+        Cascade();
         return true;
     case ID_WINDOW_TILE_HORZ:
-        m_pMdi->tileSubWindows();
+        Tile();
         return true;
     case ID_WINDOW_ARRANGE:
         ArrangeIcons();
@@ -202,6 +220,7 @@ void CMainFrame::CloseActiveDocument()
     // The window goes at once, so that what opens next finds the close done.
     if (active->close() && active->testAttribute(Qt::WA_DeleteOnClose)) delete active;
     UpdateMenu();
+    UpdateTitle();
 }
 
 void CMainFrame::ArrangeIcons()
@@ -215,6 +234,203 @@ void CMainFrame::ArrangeIcons()
     }
 }
 
+// ---- title ----------------------------------------------------------------------------------
+
+QString CMainFrame::FrameTitle() const
+{
+    const QString app = QStringLiteral("VRK");
+    QMdiSubWindow* active = m_pMdi->currentSubWindow();
+    const QString document = active ? active->windowTitle() : QString();
+    return document.isEmpty() ? app : app + QStringLiteral(" - ") + document;
+}
+
+void CMainFrame::UpdateTitle()
+{
+    if (m_bSettingTitle) return;
+    m_bSettingTitle = true;
+    // A maximised child watches the frame's title and writes its own form over any change it
+    // sees; this frame's filter, put in front of it, keeps the change from it.
+    installEventFilter(this);
+    setWindowTitle(FrameTitle());
+    m_bSettingTitle = false;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && m_bSettingTitle && event->type() == QEvent::WindowTitleChange)
+        return true;
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        RouteAccelerator(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+ICommandTarget* CMainFrame::PanelOwning(QWidget* window) const
+{
+    // A top-level window other than the frame, owned (through its parents) by a view in this
+    // frame's client area.
+    for (QWidget* owner = window->parentWidget(); owner; owner = owner->parentWidget()) {
+        if (owner->window() != this) continue;
+        if (auto* target = dynamic_cast<ICommandTarget*>(owner)) return target;
+    }
+    return nullptr;
+}
+
+bool CMainFrame::RouteAccelerator(QWidget* receiver, QKeyEvent* key)
+{
+    QWidget* window = receiver->window();
+    if (window == this) return false; // the frame's own shortcuts take it
+    // Modal dialogs and boxes (a file dialog over a panel) keep their keys, as their own loop
+    // would.
+    if (window->isModal() || QApplication::activeModalWidget()) return false;
+    const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+    for (const Accelerator& accel : kAccelerators) {
+        if (accel.keys != pressed) continue;
+        ICommandTarget* panel = PanelOwning(window);
+        // A command the panel does not handle leaves the key to the window (an edit's Ctrl+C).
+        return panel && panel->OnCommand(accel.command);
+    }
+    return false;
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // The toolkit writes its own title while a child is maximised ("VRK - [...]") and its old
+    // one back on restoring; the frame's title is always the active document's.
+    if (event->type() == QEvent::WindowTitleChange && windowTitle() != FrameTitle()) UpdateTitle();
+}
+
+// ---- cascade and tile -------------------------------------------------------------------------
+
+int CMainFrame::CascadeStep() const
+{
+    return style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, m_pMdi);
+}
+
+QSize CMainFrame::UsableSize(QMdiSubWindow* child) const
+{
+    QWidget* view = ViewOf(child);
+    if (!view) return child->minimumSizeHint();
+    // A view that scrolls its form (the start page) is usable at the form's size too.
+    QSize form = view->minimumSize();
+    if (auto* scroll = qobject_cast<QScrollArea*>(view); scroll && scroll->widget())
+        form = scroll->widget()->minimumSize();
+    const int frame = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, child);
+    return form + QSize(2 * frame, CascadeStep() + frame);
+}
+
+namespace {
+
+// The windows an arrangement moves: all but the minimised ones, bottom first, each shown as a
+// normal window.
+QList<QMdiSubWindow*> ArrangedWindows(QMdiArea* mdi)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* child : mdi->subWindowList(QMdiArea::StackingOrder)) {
+        if (child->isMinimized() || child->isHidden()) continue;
+        if (child->isMaximized()) child->showNormal();
+        windows << child;
+    }
+    // The arrangement starts at the top-left corner of the frame's client area.
+    mdi->horizontalScrollBar()->setValue(0);
+    mdi->verticalScrollBar()->setValue(0);
+    return windows;
+}
+
+} // namespace
+
+void CMainFrame::Cascade()
+{
+    QMdiSubWindow* active = m_pMdi->currentSubWindow();
+    const QList<QMdiSubWindow*> windows = ArrangedWindows(m_pMdi);
+    const QSize client = m_pMdi->maximumViewportSize();
+    const int step = CascadeStep();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* child = windows[i];
+        // Each window reaches to the client area's far corner less the steps still to come,
+        // and never below its form: the frame scrolls instead.
+        const QSize fit = client - QSize((n - 1) * step, (n - 1) * step);
+        child->setGeometry(QRect(QPoint(i * step, i * step), fit.expandedTo(UsableSize(child))));
+    }
+    if (active) m_pMdi->setActiveSubWindow(active);
+}
+
+void CMainFrame::Tile()
+{
+    QMdiSubWindow* active = m_pMdi->currentSubWindow();
+    // The windows in their order on screen, the active one first: it takes the top-left place.
+    QList<QMdiSubWindow*> windows = ArrangedWindows(m_pMdi);
+    std::reverse(windows.begin(), windows.end());
+    const int n = int(windows.size());
+    if (n == 0) return;
+    // Horizontal tiling: up to three windows one above the other across the full width, more
+    // in columns of as many rows as needed. A window is never smaller than its form: its row
+    // or column grows and the frame scrolls.
+    const int columns = n <= 3 ? 1 : int(std::sqrt(double(n)));
+    const int rows = (n + columns - 1) / columns;
+    const QSize client = m_pMdi->maximumViewportSize();
+    int x = 0;
+    for (int column = 0; column < columns; ++column) {
+        const int first = column * rows;
+        const int last = std::min(n, first + rows);
+        if (first >= last) break;
+        // The last column and the last row take what integer division left over.
+        int width = column + 1 == columns ? client.width() - x : client.width() / columns;
+        for (int i = first; i < last; ++i)
+            width = std::max(width, UsableSize(windows[i]).width());
+        int y = 0;
+        for (int i = first; i < last; ++i) {
+            const int share = client.height() / (last - first);
+            const int height =
+                std::max(i + 1 == last ? std::max(share, client.height() - y) : share,
+                         UsableSize(windows[i]).height());
+            windows[i]->setGeometry(x, y, width, height);
+            y += height;
+        }
+        x += width;
+    }
+    if (active) m_pMdi->setActiveSubWindow(active);
+}
+
+// ---- the Window menu's list -------------------------------------------------------------------
+
+void CMainFrame::FillWindowMenu()
+{
+    for (QAction* entry : m_windowEntries)
+        delete entry;
+    m_windowEntries.clear();
+    const QList<QMdiSubWindow*> children = m_pMdi->subWindowList(QMdiArea::CreationOrder);
+    if (children.isEmpty()) return;
+    m_windowEntries << m_pWindowMenu->addSeparator();
+    QMdiSubWindow* active = m_pMdi->currentSubWindow();
+    for (int i = 0; i < int(children.size()); ++i) {
+        QMdiSubWindow* child = children[i];
+        const QString title =
+            child->windowTitle().isEmpty() ? QStringLiteral("Start page") : child->windowTitle();
+        QAction* entry = m_pWindowMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title));
+        entry->setCheckable(true);
+        entry->setChecked(child == active);
+        QPointer<QMdiSubWindow> target(child);
+        connect(entry, &QAction::triggered, this, [this, target] {
+            if (target) m_pMdi->setActiveSubWindow(target);
+        });
+        m_windowEntries << entry;
+    }
+}
+
+// ---- opening ----------------------------------------------------------------------------------
+
+void CMainFrame::AddChild(QMdiSubWindow* child)
+{
+    // The child's caption follows its document's title, and the frame's title the active one.
+    if (QWidget* view = ViewOf(child))
+        connect(view, &QWidget::windowTitleChanged, child, &QWidget::setWindowTitle);
+    connect(child, &QWidget::windowTitleChanged, this, [this] { UpdateTitle(); });
+    m_pMdi->addSubWindow(child);
+}
+
 QMdiSubWindow* CMainFrame::OpenPanel(const CDocTemplate& panelTemplate)
 {
     auto* child = new QMdiSubWindow;
@@ -224,11 +440,12 @@ QMdiSubWindow* CMainFrame::OpenPanel(const CDocTemplate& panelTemplate)
     child->setWidget(view);
     child->setWindowTitle(view->windowTitle());
     child->setWindowIcon(ChildIcon());
-    m_pMdi->addSubWindow(child);
+    AddChild(child);
     child->showMaximized();
     m_pMdi->setActiveSubWindow(child);
     child->raise();
     UpdateMenu();
+    UpdateTitle();
     return child;
 }
 
@@ -243,9 +460,10 @@ QMdiSubWindow* CMainFrame::OpenStartPage(const CDocTemplate& startTemplate)
     child->setWidget(view);
     child->setWindowTitle(QString());
     child->setWindowIcon(ChildIcon());
-    m_pMdi->addSubWindow(child);
+    AddChild(child);
     child->show();
     m_pMdi->setActiveSubWindow(child);
     UpdateMenu();
+    UpdateTitle();
     return child;
 }

@@ -5,6 +5,8 @@
 #include <map>
 
 class CDocTemplate;
+class ICommandTarget;
+class QKeyEvent;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -36,13 +38,34 @@ public:
     QList<QMenu*> Menus(int menuId) const;
     // The view shown in a child window.
     static QWidget* ViewOf(QMdiSubWindow* child);
+    // The smallest size a child window is given by Cascade and Tile: its form with the frame.
+    QSize UsableSize(QMdiSubWindow* child) const;
+    // The cascade's step: the height of a child window's caption.
+    int CascadeStep() const;
+    // "VRK - " and the active document's title; "VRK" alone when it has none.
+    QString FrameTitle() const;
+    // The Window menu (menu 129).
+    QMenu* WindowMenu() const { return m_pWindowMenu; }
 
     // Set by the application: the templates the model commands open and the About command.
     std::function<const CDocTemplate*(int modelIndex)> panelTemplate;
     std::function<void()> onAbout;
 
+protected:
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QIcon ChildIcon() const;
+    void AddChild(QMdiSubWindow* child);
+    void UpdateTitle();
+    void Cascade();
+    void Tile();
+    void FillWindowMenu();
+    // A key pressed in a panel's own top-level window (an editor): an accelerator the panel
+    // handles runs on that panel; true when it did.
+    bool RouteAccelerator(QWidget* receiver, QKeyEvent* key);
+    ICommandTarget* PanelOwning(QWidget* window) const;
     void BuildMenus();
     void BuildAccelerators();
     void UpdateMenu();
@@ -52,6 +75,9 @@ private:
     QAction* AddCommand(QMenu* menu, const QString& text, int commandId);
 
     QMdiArea* m_pMdi;
+    QMenu* m_pWindowMenu = nullptr;
+    QList<QAction*> m_windowEntries; // the open windows listed in the Window menu
+    bool m_bSettingTitle = false;
     std::map<int, QList<QMenu*>> m_menus;
     int m_nMenuId = 0;
 };

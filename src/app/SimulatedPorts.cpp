@@ -31,6 +31,13 @@ bool CSimulatedPorts::Start(std::string* error)
     return true;
 }
 
+std::string CSimulatedPorts::ListNameOf(int model)
+{
+    for (const Simulated& sim : kSimulated)
+        if (sim.model == model) return sim.listName;
+    return {};
+}
+
 std::vector<SerialPortEntry> CSimulatedPorts::Entries() const
 {
     std::vector<SerialPortEntry> entries;

@@ -19,6 +19,9 @@ public:
     bool Start(std::string* error);
     // The port entries of the processors running.
     std::vector<SerialPortEntry> Entries() const;
+    // The list name of the simulated processor of a model ("SIM24"), empty for a model none is
+    // simulated for.
+    static std::string ListNameOf(int model);
 
 private:
     std::vector<std::unique_ptr<CSimProcessor>> m_processors;

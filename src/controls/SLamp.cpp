@@ -4,7 +4,8 @@
 
 CSLamp::CSLamp(QWidget* parent) : QWidget(parent)
 {
-    m_segments.fill(true);
+    // Dark until the first levels arrive: a lit meter would look like a live, clipping signal.
+    m_segments.fill(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-// The 15-segment level meter of the panels: green 0-8, yellow 9-11, red 12-14.
+// The 15-segment level meter of the panels: green 0-8, yellow 9-11, red 12-14; dark on creation.
 class CSLamp : public QWidget
 {
     Q_OBJECT

@@ -141,6 +141,8 @@ bool CPanelLogic::Connect()
     const std::optional<PortChoice> choice = m_view.ChoosePortAndId(m_strPort);
     if (!choice || m_bConnected) return m_bConnected;
     m_strPort = choice->port;
+    m_strPortShown =
+        choice->shownName.empty() ? choice->port : choice->shownName + " (" + choice->port + ")";
     switch (m_link.OpenPort(DevicePath(m_strPort), &m_target)) {
     case CCommand::OpenResult::ok:
         break;
@@ -173,6 +175,7 @@ bool CPanelLogic::Disconnect()
     m_view.ShowConnection(ConnectionLook::connection);
     m_state.m_nProgram = 0;
     StopPump();
+    DarkenMeters();
     if (m_family.disconnectResetsDeviceId) {
         m_strDeviceId = std::string("0");
         UpdateTitle();
@@ -191,6 +194,7 @@ void CPanelLogic::RequestDeviceSettings()
 void CPanelLogic::StartPump()
 {
     m_bPumpRunning = true;
+    m_nTicksWithoutLevels = 0;
     if (m_pumpMode == PumpMode::timer) m_pumpTimer.start();
 }
 
@@ -204,6 +208,9 @@ void CPanelLogic::OnPumpTick(int timerId)
 {
     if (timerId != m_family.pumpTimerId || !m_bPumpRunning) return;
     ++m_nPumpTicks;
+    // Meters that stopped hearing levels (a transfer, a silent processor) go dark rather
+    // than freeze on their last values.
+    if (++m_nTicksWithoutLevels == m_family.waitLimit) DarkenMeters();
     if (m_link.QueueCount() < 2) {
         Queue(NextPendingMessage(Data()));
         if (m_family.pollGeneratorWhileTone && Data().GenTone())
@@ -230,9 +237,21 @@ void CPanelLogic::SendStep()
     }
     head->SetWaitTicks(head->WaitTicks() + 1);
     if (head->WaitTicks() > m_family.waitLimit) {
+        const bool heardBefore = m_link.AnswerCount() > 0;
         Disconnect();
-        m_view.ShowMessage(kWaitLimitText, MessageIcon::none);
+        m_view.ShowMessage(std::string(kWaitLimitText) + "\n" + WaitLimitDetail(heardBefore),
+                           MessageIcon::none);
     }
+}
+
+std::string CPanelLogic::WaitLimitDetail(bool heardBefore) const
+{
+    const std::string where = m_strPortShown + ", device id " + std::to_string(m_nDeviceId);
+    if (heardBefore)
+        return "The processor on " + where +
+               " stopped answering. Check the cable and the processor's power.";
+    return "Nothing answered on " + where +
+           ". Check the cable, the device id set on the processor and its power.";
 }
 
 bool CPanelLogic::IsSettled() const
@@ -286,6 +305,10 @@ intptr_t CPanelLogic::OnLinkMessage(unsigned message, uintptr_t wParam, intptr_t
         break;
     case WM_LINK_LEVELS:
         OnLevels();
+        break;
+    case WM_LINK_USER_PROGRAMS:
+        // Only the count: the other settings reach the working set with WM_LINK_SETTINGS.
+        Data().SetUserPrograms(m_link.RxSet().UserPrograms());
         break;
     case WM_LINK_TEXT:
         if (lParam) {
@@ -361,6 +384,7 @@ void CPanelLogic::FailIdentification()
         m_bConnected = false;
         m_bBusy = false;
         StopPump();
+        DarkenMeters();
         m_view.ShowConnection(ConnectionLook::unconnected);
     }
     m_view.ShowMessage(kIdentErrorText, MessageIcon::none);
@@ -368,7 +392,16 @@ void CPanelLogic::FailIdentification()
 
 void CPanelLogic::OnLevels()
 {
+    // Levels posted before a disconnect may still arrive after it: a closed link shows none.
+    if (!m_bConnected) return;
+    m_nTicksWithoutLevels = 0;
     m_view.ShowLevels(m_link.Levels());
+}
+
+void CPanelLogic::DarkenMeters()
+{
+    // Level 0 lights no segment.
+    m_view.ShowLevels({});
 }
 
 void CPanelLogic::OnProgramReceived(int program)
@@ -556,12 +589,14 @@ void CPanelLogic::UploadAllPrograms()
 FileRequest CPanelLogic::ParameterFileRequest(FileRequest::Kind kind) const
 {
     return {kind, CurrentDirectory() + "/*" + std::string(m_family.parameterExt), "All files",
-            "*.dia"};
+            "*.dia", std::string(m_family.parameterExt.substr(1))};
 }
 
 FileRequest CPanelLogic::BankFileRequest(FileRequest::Kind kind) const
 {
-    return {kind, CurrentDirectory() + "/*" + std::string(m_family.bankExt), "All files", "*.dat"};
+    // The dialog adds what the upload's save would append anyway.
+    return {kind, CurrentDirectory() + "/*" + std::string(m_family.bankExt), "All files", "*.dat",
+            std::string(m_family.bankSaveSuffix.substr(1))};
 }
 
 void CPanelLogic::OnFileSave()

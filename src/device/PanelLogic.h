@@ -147,10 +147,13 @@ public:
 private:
     void StartPump();
     void StopPump();
+    void DarkenMeters();
     void RunTransfer();
     void Queue(std::unique_ptr<CSendData> message, bool tracked = false);
     void StoreWorkingState();
     void FailIdentification();
+    // The line under the wait limit's message: which port and id, and what to check.
+    std::string WaitLimitDetail(bool heardBefore) const;
     void SaveBankAfterUpload();
     std::string CurrentDirectory() const;
     FileRequest ParameterFileRequest(FileRequest::Kind kind) const;
@@ -168,6 +171,7 @@ private:
     bool m_bConnected = false;
     bool m_bBusy = true;
     std::string m_strPort;
+    std::string m_strPortShown; // the port as the operator chose it, for messages
     std::string m_strDeviceId = "0";
     std::string m_strShownName;
     int m_nDeviceId = 0;
@@ -181,4 +185,5 @@ private:
     int m_nLastProgram = 0;
     int m_nIdents = 0;
     long m_nPumpTicks = 0;
+    int m_nTicksWithoutLevels = 0;
 };

@@ -13,6 +13,8 @@ struct PortChoice
 {
     std::string port; // a port name as the port list shows it, or a device path
     int deviceId = 1; // 1 to 250
+    // The name the operator chose it by, when that is not `port` ("SIM24"); empty otherwise.
+    std::string shownName = {};
 };
 
 enum class MessageIcon { none, stop };
@@ -27,6 +29,9 @@ struct FileRequest
     std::string initialName;
     std::string filterName = "All files";
     std::string filterPattern;
+    // The model's extension without its dot ("dia24"): the dialog adds it to a name typed
+    // without one, so its question before replacing a file is about the file really written.
+    std::string defaultSuffix;
 };
 
 // The looks of the "Connection" button.

@@ -233,7 +233,7 @@ AnswerOutcome TakeSystemItem(const ReceivedFrame& frame, const AnswerTarget& tar
     case kSystemUserPrograms:
         if (!in.Has(0, 1)) return Removed(AnswerProblem::ShortPayload);
         set.SetUserPrograms(in.Byte(0));
-        return Removed();
+        return Notify(WM_LINK_USER_PROGRAMS, kSystemUserPrograms, AnswerProblem::None);
     case kSystemInterface:
         return TakeDeviceTexts(frame, [&](int k, std::string text) { set.SetInterface(k, text); });
     case kSystemInformation:

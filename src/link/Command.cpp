@@ -28,6 +28,7 @@ CCommand::OpenResult CCommand::OpenPort(const std::string& portName, IMessageTar
     const std::string path =
         !portName.empty() && portName.front() == '/' ? portName : "/dev/" + portName;
     if (m_port.IsOpen()) ClosePort();
+    m_nAnswers = 0;
     if (m_port.Open(path, panel) != SerialResult::kSuccess) return OpenResult::cannotOpen;
     // A port that cannot be set up is closed again: the panel stays disconnected and the
     // device is free for another try.
@@ -136,6 +137,7 @@ void CCommand::DropFrame()
 
 void CCommand::Answered()
 {
+    ++m_nAnswers;
     m_nRxCount = 0;
     if (m_queue.RemoveHead()) m_pHead = nullptr;
     m_bSynced = false;

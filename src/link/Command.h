@@ -74,6 +74,8 @@ public:
     int Level(int i) const { return i >= 0 && i < kLevelCount ? m_nLevel[i] : 0; }
     const std::array<int, kLevelCount>& Levels() const { return m_nLevel; }
     int RxCount() const { return m_nRxCount; }
+    // Frames taken as answers since the port was opened.
+    int AnswerCount() const { return m_nAnswers; }
     bool IsSynced() const { return m_bSynced; }
     bool SawFF() const { return m_bSawFF; }
 
@@ -101,6 +103,7 @@ private:
     std::array<std::string, kProgramCount> m_strNames;
     int m_nOutputs = 8;
     int m_nRxCount = 0;
+    int m_nAnswers = 0;
     int m_nRxLen = 0;
     std::string m_strIdent;
     std::string m_strModel;

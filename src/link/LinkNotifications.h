@@ -8,3 +8,6 @@ inline constexpr unsigned WM_LINK_SETTINGS = 0x0470; // system item 20 arrived (
 inline constexpr unsigned WM_LINK_IDENT = 0x0471;    // identification arrived (wParam 21)
 inline constexpr unsigned WM_LINK_ITEM2 = 0x0472;    // system item 2 arrived
 inline constexpr unsigned WM_LINK_LEVELS = 0x0473;   // level values arrived
+// The user-program count arrived (wParam 4). It comes unasked, possibly after the settings the
+// panel copies with WM_LINK_SETTINGS, so it is told on its own (0x0474 is the link's text).
+inline constexpr unsigned WM_LINK_USER_PROGRAMS = 0x0475;

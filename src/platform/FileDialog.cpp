@@ -38,10 +38,18 @@ std::optional<std::string> ChooseFile(const FileDialogRequest& request, QWidget*
         start = QDir(start).filePath(QString::fromStdString(request.defaultName));
     const QString title = QString::fromStdString(request.title);
     const QString filter = QString::fromStdString(ToQtFilter(request.filter));
-    const QString path = request.save ? QFileDialog::getSaveFileName(parent, title, start, filter)
-                                      : QFileDialog::getOpenFileName(parent, title, start, filter);
-    if (path.isEmpty()) return std::nullopt;
-    return path.toStdString();
+    QFileDialog dialog(parent, title, start, filter);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!request.defaultSuffix.empty()) {
+        dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
+        // A desktop's own dialog may ask about replacing the name as typed, before the suffix.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+    }
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
+    return chosen.first().toStdString();
 }
 
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)

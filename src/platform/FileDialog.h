@@ -14,6 +14,9 @@ struct FileDialogRequest
     // Filters in the program's own form: "Parameter Files (*.dia24)|*.dia24|All Files|*.*||";
     // a filter already in the "Name (*.x);;Other (*.y)" form is used as it is.
     std::string filter;
+    // Added (after a dot) to a name typed without an extension, before the dialog checks the
+    // name: a save dialog's question before replacing a file then names the file written.
+    std::string defaultSuffix;
 };
 
 // The file dialog of the program: the chosen path (UTF-8), or nothing when cancelled.

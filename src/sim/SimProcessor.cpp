@@ -257,16 +257,18 @@ std::array<uint8_t, 12> CSimProcessor::Levels() const
 std::array<uint8_t, 12> CSimProcessor::LevelsLocked() const
 {
     // Each channel runs up and down its scale (0 to 8, then 16 to 24), out of step with the
-    // others; channels the model lacks stay at 0.
+    // others; a muted channel is silent, and channels the model lacks stay at 0.
     std::array<uint8_t, 12> levels{};
-    auto level = [&](int channel) {
+    auto level = [&](int channel, int on) {
+        if (!on) return uint8_t(0);
         const unsigned k = (m_nLevelTick + unsigned(channel) * 5) % 18;
         return uint8_t(k < 9 ? k : 16 + (k - 9));
     };
+    const PackedProgram& state = m_programs[0];
     for (int i = 0; i < InputCount(); ++i)
-        levels[size_t(i)] = level(i);
+        levels[size_t(i)] = level(i, state.m_inputs[size_t(i)].m_bOn);
     for (int o = 0; o < OutputCount(); ++o)
-        levels[size_t(4 + o)] = level(4 + o);
+        levels[size_t(4 + o)] = level(4 + o, state.m_outputs[size_t(o)].m_bOn);
     return levels;
 }
 

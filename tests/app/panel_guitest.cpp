@@ -468,6 +468,7 @@ TEST_F(PanelTest, SavingWithoutExtensionAppendsTheModelsAndNamesTheProgram)
     EXPECT_TRUE(panel.OnCommand(CDevicePanel::kCommandSave));
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].save);
+    EXPECT_EQ(asked[0].defaultSuffix, "dia24"); // the dialog's replace question sees it
     ASSERT_TRUE(fs::exists(Path("show.dia24")));
     CTarnQZLinkDoc loaded;
     ASSERT_EQ(loaded.LoadParameterFile(Path("show.dia24")), CTarnQZLinkDoc::FileStatus::ok);

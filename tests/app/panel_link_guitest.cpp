@@ -4,16 +4,20 @@
 #include "controls/SLamp.h"
 #include "controls/XPStyleButton.h"
 #include "controls/xSkinButton.h"
+#include "link/SendData.h"
 #include "model/Audio_Data.h"
 #include "platform/MessageBox.h"
 #include "sim/SimProcessor.h"
 #include "support/PtyPair.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // The device panel connected to a processor over a pseudo-terminal: the simulated processor
 // where it must answer, a silent device where it must not.
@@ -151,7 +155,12 @@ TEST_F(PanelLinkTest, LevelsFromTheProcessorReachTheMetersOfBothReachableModels)
         else
             panel = std::make_unique<CLevelWatch<CQZ4_8View>>(watch);
         Click(*panel, panel->Layout().BottomId(BottomButton::connection));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return watch.updates >= 1; }, kWaitMs));
+        // Levels of the processor, not the darkness of a meter waiting for them.
+        auto heard = [&] {
+            return std::any_of(watch.levels.begin(), watch.levels.end(),
+                               [](int v) { return v != 0; });
+        };
+        ASSERT_TRUE(QTest::qWaitFor(heard, kWaitMs));
         const std::array<int, 12> levels = watch.levels;
         auto expectMeter = [&](int id, int value) {
             const auto segments = CSLamp::SegmentsForLevel(value);
@@ -164,6 +173,98 @@ TEST_F(PanelLinkTest, LevelsFromTheProcessorReachTheMetersOfBothReachableModels)
         for (size_t j = 0; j < c.outputMeters.size(); ++j)
             expectMeter(c.outputMeters[j], levels[4 + j]); // outputs from place 4
     }
+}
+
+// One turn of a hand-driven pump, then the processor's answer to what it wrote.
+void TickAndAwaitAnswer(CDevicePanel& panel)
+{
+    CPanelLogic& logic = panel.Logic();
+    logic.OnPumpTick(panel.Family().pumpTimerId);
+    (void)QTest::qWaitFor(
+        [&] {
+            const CSendData* head = logic.Link().Head();
+            return !logic.IsConnected() || !head || head->IsUnsent();
+        },
+        kWaitMs);
+    QCoreApplication::processEvents(); // the posted levels
+}
+
+bool AllMetersDark(const CDevicePanel& panel)
+{
+    for (int side = 0; side < 2; ++side) {
+        const bool input = side == 0;
+        for (int k = 0; k < (input ? panel.Family().inputs : panel.Family().outputs); ++k) {
+            const auto& lit =
+                ControlAs<CSLamp>(&panel, panel.Layout().Id(input, StripColumn::meter, k))->Lit();
+            if (std::find(lit.begin(), lit.end(), true) != lit.end()) return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(PanelLinkTest, MetersAreDarkWhileNoLevelsArrive)
+{
+    CSimProcessor sim(0);
+    ASSERT_TRUE(sim.Start());
+    ConnectTo(sim.SlavePath());
+    CQZ2_4View panel(nullptr, CPanelLogic::PumpMode::manual);
+    Hooks().transferBox = [](CDevicePanel& p) {
+        for (int turn = 0; turn < 200 && p.Logic().IsBusy(); ++turn)
+            TickAndAwaitAnswer(p);
+    };
+    EXPECT_TRUE(AllMetersDark(panel)); // a new panel has heard nothing
+
+    auto connectAndHearLevels = [&] {
+        Click(panel, 1125);
+        ASSERT_TRUE(panel.Logic().IsConnected());
+        for (int turn = 0; turn < 200 && AllMetersDark(panel); ++turn)
+            TickAndAwaitAnswer(panel);
+        ASSERT_FALSE(AllMetersDark(panel));
+    };
+    connectAndHearLevels();
+    Click(panel, 1125); // disconnect
+    EXPECT_FALSE(panel.Logic().IsConnected());
+    EXPECT_TRUE(AllMetersDark(panel));
+
+    // The processor falls silent: the meters go dark before the wait limit gives up.
+    connectAndHearLevels();
+    SimFaults faults;
+    faults.silentAfterFrames = 0;
+    sim.SetFaults(faults);
+    bool darkWhileConnected = false;
+    for (int turn = 0; turn < 100 && panel.Logic().IsConnected(); ++turn) {
+        panel.Logic().OnPumpTick(panel.Family().pumpTimerId);
+        darkWhileConnected =
+            darkWhileConnected || (panel.Logic().IsConnected() && AllMetersDark(panel));
+    }
+    EXPECT_FALSE(panel.Logic().IsConnected());
+    EXPECT_TRUE(darkWhileConnected);
+    EXPECT_TRUE(AllMetersDark(panel));
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "Unable to Open COM-Port\nThe processor on " + sim.SlavePath() +
+                                    ", device id 1 stopped answering. Check the cable and the "
+                                    "processor's power.");
+}
+
+TEST_F(PanelLinkTest, AProcessorOfAnotherDeviceIdIsReportedAsNothingAnswering)
+{
+    CSimProcessor sim(0, 3);
+    ASSERT_TRUE(sim.Start());
+    ConnectTo(sim.SlavePath(), 7);
+    CQZ2_4View panel(nullptr, CPanelLogic::PumpMode::manual);
+    Hooks().transferBox = [](CDevicePanel& p) {
+        for (int turn = 0; turn < 100 && p.Logic().IsBusy(); ++turn)
+            p.Logic().OnPumpTick(p.Family().pumpTimerId);
+    };
+    Click(panel, 1125);
+    EXPECT_FALSE(panel.Logic().IsConnected());
+    const std::vector<std::string> lines = {
+        "Unable to Open COM-Port",
+        "Nothing answered on " + sim.SlavePath() +
+            ", device id 7. Check the cable, the device id set on the processor and its power."};
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], lines[0] + "\n" + lines[1]);
+    EXPECT_TRUE(sim.WaitForFrames(1)); // it heard the frames, addressed to another id
 }
 
 TEST_F(PanelLinkTest, AnUnansweredMessageDisconnectsAfterTheWaitLimit)
@@ -182,7 +283,11 @@ TEST_F(PanelLinkTest, AnUnansweredMessageDisconnectsAfterTheWaitLimit)
     Click(panel, 1125);
     // One tick writes the first message; it may then wait 20 ticks, the 21st gives up.
     EXPECT_EQ(ticks, 1 + 21);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to Open COM-Port"});
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Unable to Open COM-Port\nNothing answered on " +
+                                       silent.SlavePath() +
+                                       ", device id 1. Check the cable, the device id set on the "
+                                       "processor and its power."});
     EXPECT_FALSE(panel.Logic().IsConnected());
     EXPECT_EQ(Text(panel, 1125), "Connection");
     EXPECT_EQ(ControlAs<CxSkinButton>(&panel, 1125)->TextColor(), QColor(0, 0, 0));

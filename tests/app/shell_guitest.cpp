@@ -7,11 +7,15 @@
 #include "controls/SBmp.h"
 #include "platform/Bitmaps.h"
 #include "platform/CommandTarget.h"
+#include "platform/FileDialog.h"
 #include "platform/Skin.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -161,7 +165,7 @@ TEST_F(Shell, Menu128ClosesTheStartPageAndMenu129OpensBeside)
     EXPECT_TRUE(Children()[0]->isMaximized());
     EXPECT_EQ(frame.MenuId(), IDR_PANEL);
     EXPECT_EQ(Children()[0]->windowTitle(), QStringLiteral("Device－0－NewProgram"));
-    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - [Device－0－NewProgram]"));
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - Device－0－NewProgram"));
 
     QMdiSubWindow* first = Children()[0];
     Choose(ID_DEVICE_VRK480_MORE);
@@ -178,6 +182,137 @@ TEST_F(Shell, Menu128ClosesTheStartPageAndMenu129OpensBeside)
     Choose(ID_DEVICE_VRK480);
     ASSERT_EQ(Children().size(), 1);
     EXPECT_EQ(ModelOf(Children()[0]), 3);
+}
+
+// Two child windows cover each other.
+bool Overlap(const QRect& a, const QRect& b)
+{
+    return a.intersects(b);
+}
+
+TEST_F(Shell, CascadeAndTileKeepEveryWindowUsableAndFillTheClientArea)
+{
+    struct Case
+    {
+        std::vector<int> commands; // what opens beside the start page
+    };
+    const Case cases[] = {
+        {{}},
+        {{ID_DEVICE_VRK240_MORE}},
+        {{ID_DEVICE_VRK480_MORE}},
+        {{ID_DEVICE_VRK240_MORE, ID_DEVICE_VRK480_MORE}},
+        {{ID_DEVICE_VRK480_MORE, ID_DEVICE_VRK480_MORE}},
+        {{ID_DEVICE_VRK240_MORE, ID_DEVICE_VRK240_MORE}},
+    };
+    for (const Case& c : cases) {
+        CMainFrame& frame = Start();
+        frame.show();
+        // A panel opened from a start-page picture leaves the start page open behind it.
+        for (int command : c.commands)
+            frame.OnCommand(command);
+        const QList<QMdiSubWindow*> children = Children();
+        const QString label = QString::number(children.size()) + " windows";
+        QMdiSubWindow* active = Active();
+
+        frame.OnCommand(ID_WINDOW_CASCADE);
+        QCoreApplication::processEvents();
+        const int step = frame.CascadeStep();
+        const QList<QMdiSubWindow*> stacked =
+            frame.MdiArea()->subWindowList(QMdiArea::StackingOrder);
+        for (int i = 0; i < int(stacked.size()); ++i) {
+            QMdiSubWindow* child = stacked[i];
+            EXPECT_FALSE(child->isMaximized());
+            EXPECT_EQ(child->pos(), QPoint(i * step, i * step)) << label.toStdString();
+            EXPECT_GE(child->width(), frame.UsableSize(child).width()) << label.toStdString();
+            EXPECT_GE(child->height(), frame.UsableSize(child).height()) << label.toStdString();
+            EXPECT_GE(child->width(), 400) << label.toStdString(); // never a stub
+        }
+        EXPECT_EQ(Active(), active);
+        EXPECT_GT(step, 10);
+
+        frame.OnCommand(ID_WINDOW_TILE_HORZ);
+        QCoreApplication::processEvents();
+        const QSize client = frame.MdiArea()->maximumViewportSize();
+        QRect covered;
+        for (QMdiSubWindow* child : children) {
+            EXPECT_GE(child->width(), frame.UsableSize(child).width()) << label.toStdString();
+            EXPECT_GE(child->height(), frame.UsableSize(child).height()) << label.toStdString();
+            covered = covered.united(child->geometry());
+            for (QMdiSubWindow* other : children) {
+                if (other == child) continue;
+                EXPECT_FALSE(Overlap(child->geometry(), other->geometry())) << label.toStdString();
+            }
+        }
+        EXPECT_EQ(covered.topLeft(), QPoint(0, 0));
+        EXPECT_EQ(active->pos(), QPoint(0, 0)); // the active window takes the first place
+        EXPECT_GE(covered.width(), client.width()) << label.toStdString();
+        EXPECT_GE(covered.height(), client.height()) << label.toStdString();
+        EXPECT_EQ(Active(), active);
+        m_app.reset();
+    }
+}
+
+TEST_F(Shell, TheFrameTitleNamesTheActiveDocumentMaximisedOrNot)
+{
+    CMainFrame& frame = Start();
+    EXPECT_EQ(frame.windowTitle(), "VRK"); // the start page's document has no title
+    Choose(ID_DEVICE_VRK240);
+    QMdiSubWindow* panel = Active();
+    ASSERT_TRUE(panel->isMaximized());
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - Device－0－NewProgram"));
+    panel->showNormal();
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - Device－0－NewProgram"));
+    // A new title of the document reaches the caption and the frame.
+    auto* view = qobject_cast<CDevicePanel*>(CMainFrame::ViewOf(panel));
+    ASSERT_NE(view, nullptr);
+    view->ShowTitle("Device－5－Stage");
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Device－5－Stage"));
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - Device－5－Stage"));
+    panel->showMaximized();
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - Device－5－Stage"));
+    Choose(ID_DEVICE_VRK480_MORE);
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - Device－0－NewProgram"));
+    frame.MdiArea()->setActiveSubWindow(panel);
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("VRK - Device－5－Stage"));
+    Choose(ID_FILE_CLOSE);
+    Choose(ID_FILE_CLOSE);
+    EXPECT_EQ(frame.windowTitle(), "VRK");
+}
+
+TEST_F(Shell, TheWindowMenuListsTheOpenWindowsAndActivatesTheChosenOne)
+{
+    CMainFrame& frame = Start();
+    QMdiSubWindow* start = Active();
+    auto* start24 = qobject_cast<CTarnQZLinkView*>(CMainFrame::ViewOf(start));
+    ASSERT_NE(start24, nullptr);
+    emit start24->openPanel(0); // the start page's first picture
+    QMdiSubWindow* first = Active();
+    Choose(ID_DEVICE_VRK480_MORE);
+    QMdiSubWindow* second = Active();
+    qobject_cast<CDevicePanel*>(CMainFrame::ViewOf(second))->ShowTitle("Device－0－Hall");
+
+    QMenu* menu = frame.WindowMenu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    auto entries = [&] {
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) texts << action->text() + (action->isChecked() ? "*" : "");
+        return texts;
+    };
+    EXPECT_EQ(entries(), (QStringList{"&Cascade", "&Tile", "&Arrange Icons", "&1 Start page",
+                                      QStringLiteral("&2 Device－0－NewProgram"),
+                                      QStringLiteral("&3 Device－0－Hall*")}));
+    // Shown again, the list is rebuilt rather than added to.
+    emit menu->aboutToShow();
+    EXPECT_EQ(entries().size(), 6);
+    menu->actions().at(menu->actions().size() - 2)->trigger(); // "&2 ..."
+    EXPECT_EQ(Active(), first);
+    emit menu->aboutToShow();
+    EXPECT_TRUE(entries().at(4).endsWith("*"));
+    EXPECT_FALSE(entries().at(5).endsWith("*"));
+    menu->actions().at(menu->actions().size() - 3)->trigger(); // "&1 Start page"
+    EXPECT_EQ(Active(), start);
 }
 
 TEST_F(Shell, StartPagePicturesOpenPanelsAndTheStartPageStays)
@@ -246,6 +381,74 @@ TEST_F(Shell, CtrlOAndCtrlSReachOnlyAnActivePanel)
     QTest::keyClick(&frame, Qt::Key_F6);
     EXPECT_EQ(view->seen, (std::vector<int>{ID_FILE_OPEN, ID_FILE_SAVE, ID_NEXT_PANE}));
     EXPECT_EQ(Children().size(), 2);
+}
+
+// The editors are top-level windows owned by their panel; the frame's accelerators reach them
+// and act on that panel, whichever panel is active. A plain dialog stands in for an editor.
+TEST_F(Shell, AcceleratorsInAPanelsOwnWindowActOnThatPanel)
+{
+    CMainFrame& frame = Start();
+    std::vector<CRecordingView*> views;
+    const CDocTemplate recording(IDR_PANEL, 0, "CRecordingView", [&](QWidget* parent) {
+        views.push_back(new CRecordingView);
+        views.back()->setParent(parent);
+        return views.back();
+    });
+    frame.OpenPanel(recording);
+    frame.OpenPanel(recording);
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(CMainFrame::ViewOf(Active()), views[1]);
+
+    QDialog editor(views[0]); // modeless, owned by the first panel
+    auto* edit = new QLineEdit(&editor);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(views[0]->seen, (std::vector<int>{ID_FILE_SAVE, ID_FILE_OPEN}));
+    EXPECT_TRUE(views[1]->seen.empty());
+    // A key the panel does not take stays the edit's.
+    QTest::keyClicks(edit, "ab");
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_EQ(views[0]->seen.back(), ID_EDIT_CUT); // offered, not taken
+
+    // A window of no panel is left alone.
+    QDialog stranger;
+    auto* other = new QLineEdit(&stranger);
+    stranger.show();
+    QApplication::setActiveWindow(&stranger);
+    other->setFocus();
+    const size_t before = views[0]->seen.size();
+    QTest::keyClick(other, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(views[0]->seen.size(), before);
+    EXPECT_TRUE(views[1]->seen.empty());
+}
+
+TEST_F(Shell, CtrlSInAnEditorWindowSavesThatEditorsPanel)
+{
+    CMainFrame& frame = Start();
+    Choose(ID_DEVICE_VRK240);
+    auto* panel = qobject_cast<CDevicePanel*>(CMainFrame::ViewOf(Active()));
+    ASSERT_NE(panel, nullptr);
+    std::vector<FileDialogRequest> asked;
+    SetFileDialogHandler([&](const FileDialogRequest& request) {
+        asked.push_back(request);
+        return std::optional<std::string>();
+    });
+    QDialog editor(panel);
+    auto* edit = new QLineEdit(&editor);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    SetFileDialogHandler({});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].save);
+    EXPECT_EQ(asked[0].defaultSuffix, "dia24");
+    (void)frame;
 }
 
 TEST_F(Shell, AboutBoxRunsModally)

@@ -143,6 +143,8 @@ TEST_F(VrkctlOnSim, FailuresEndWithTheirStatusAndTheProgramsMessage)
         {Device("info", {"--id", "0"}), 2, "--id"},
         {Device("info", {}, "99"), 2, "unknown model"},
         {{"info", "--port", Path("no-such-tty")}, 1, "Unable to open COM-port"},
+        {Device("info", {"--id", "9"}), 1,
+         "Unable to Open COM-Port\nNothing answered on " + sim.SlavePath() + ", device id 9."},
         {Device("restore", {Path("missing.dat24")}), 3, "File read Error"},
         {Device("get", {Path("missing-dir/x.dia24")}), 3, "MusicFile Write Error"},
         {{"report", Path("missing.dia24")}, 3, "File read Error"},

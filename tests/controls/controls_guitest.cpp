@@ -71,7 +71,7 @@ TEST(SLamp, OutOfRangeValuesChangeNothingAndNothingIsRedrawn)
     CSLamp lamp;
     lamp.resize(60, 12);
     lamp.Layout();
-    EXPECT_EQ(LitSegments(lamp.Lit()), Range(0, 14)); // all lit on creation
+    EXPECT_TRUE(LitSegments(lamp.Lit()).empty()); // dark on creation: no signal yet
     lamp.SetLevel(19);
     EXPECT_EQ(lamp.RedrawCount(), 1);
     for (int value : {9, 25, -1, 15})

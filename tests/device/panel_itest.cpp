@@ -153,7 +153,7 @@ TEST_F(PanelOnSim, ConnectReadsSettingsThenTheWorkingStateInOrder)
     sim.SetSettings([] {
         SimSettings s;
         s.ledMode = 1;
-        s.userPrograms = 12;
+        s.userPrograms = 10;
         return s;
     }());
     view.portChoice = PortChoice{sim.SlavePath(), 1};
@@ -169,10 +169,11 @@ TEST_F(PanelOnSim, ConnectReadsSettingsThenTheWorkingStateInOrder)
     EXPECT_EQ(doc.Data().Output(2).Gain(), 321);
     EXPECT_EQ(doc.Data().Input(1).Delay(), 77);
     EXPECT_EQ(doc.Data().LedMode(), 1);
-    // The count comes unasked, after the settings were taken: it waits in the receive-side set.
+    // The count comes unasked, after the settings were taken: the working set takes it then.
     AwaitIdent();
-    PumpWhile([this] { return panel.Link().RxSet().UserPrograms() != 12; }, 100);
-    EXPECT_EQ(panel.Link().RxSet().UserPrograms(), 12);
+    EXPECT_EQ(doc.Data().UserPrograms(), 20);
+    PumpWhile([this] { return doc.Data().UserPrograms() != 10; }, 100);
+    EXPECT_EQ(doc.Data().UserPrograms(), 10);
     EXPECT_EQ(doc.Data().Address(), 1);
     EXPECT_FALSE(panel.IsBusy());
     EXPECT_EQ(panel.DeviceIdText(), "1");
@@ -219,7 +220,11 @@ TEST_F(PanelOnSim, AnUnansweredMessageDisconnectsOnThe21stTick)
     panel.OnPumpTick(Family().pumpTimerId);
     EXPECT_FALSE(panel.IsConnected());
     EXPECT_FALSE(panel.IsPumpRunning());
-    EXPECT_EQ(view.MessageTexts(), std::vector<std::string>{"Unable to Open COM-Port"});
+    EXPECT_EQ(view.MessageTexts(),
+              std::vector<std::string>{"Unable to Open COM-Port\nThe processor on " +
+                                       sim.SlavePath() +
+                                       ", device id 1 stopped answering. Check the cable and "
+                                       "the processor's power."});
     EXPECT_EQ(panel.Link().QueueCount(), 0);
     EXPECT_FALSE(panel.Link().IsOpen());
     EXPECT_EQ(panel.DeviceIdText(), "0"); // the 2 in/4 out panel forgets the id
@@ -405,6 +410,7 @@ TEST_F(PanelOnSim, BackupThenRestoreLeavesTheProgramsAsTheyWere)
     PumpWhile([&] { return panel.LastProgramReceived() < 30; });
     ASSERT_TRUE(std::filesystem::exists(bank + ".dat24")); // the model's extension is added
     EXPECT_EQ(view.fileRequests.back().kind, FileRequest::Kind::save);
+    EXPECT_EQ(view.fileRequests.back().defaultSuffix, "dat24"); // added by the dialog itself
 
     // The processor forgets the model's channels; the others are not part of a transfer.
     for (int p = 1; p <= 30; ++p) {
@@ -457,7 +463,10 @@ TEST_F(PanelOnSim, APortThatDisappearsEndsTheTransferAndThePanelStaysUsable)
     panel.UploadAllPrograms();
     EXPECT_FALSE(panel.IsBusy());
     EXPECT_FALSE(panel.IsConnected());
-    EXPECT_EQ(view.MessageTexts(), std::vector<std::string>{"Unable to Open COM-Port"});
+    ASSERT_EQ(view.MessageTexts().size(), 1u);
+    EXPECT_TRUE(view.MessageTexts()[0].starts_with("Unable to Open COM-Port\nThe processor on " +
+                                                   sim.SlavePath()))
+        << view.MessageTexts()[0];
     // Another processor on another port: the same panel connects again.
     CSimProcessor second(0, 1);
     ASSERT_TRUE(second.Start());
@@ -603,6 +612,7 @@ TEST_F(FourByEight, DisconnectKeepsTheDeviceIdAndTheUploadSaveAppendsDat)
     panel.UploadAllPrograms();
     PumpWhile([&] { return panel.LastProgramReceived() < 30; });
     EXPECT_TRUE(std::filesystem::exists(bank + ".dat"));
+    EXPECT_EQ(view.fileRequests.back().defaultSuffix, "dat");
     EXPECT_TRUE(panel.Disconnect());
     EXPECT_EQ(panel.DeviceIdText(), "1");
     EXPECT_FALSE(panel.Disconnect());

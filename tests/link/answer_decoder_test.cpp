@@ -243,7 +243,11 @@ TEST_F(AnswerDecoder, SettingsItems)
     EXPECT_EQ(rxSet.GenTone(), 1);
     EXPECT_EQ(rxSet.GenFreq(), 20000);
 
-    ExpectPlainAnswer(System(4, Bytes{25}));
+    const auto count = System(4, Bytes{25});
+    EXPECT_EQ(count.action, AnswerAction::RemoveHead);
+    EXPECT_EQ(count.notification, WM_LINK_USER_PROGRAMS); // the panel takes it at once
+    EXPECT_EQ(count.wParam, 4u);
+    EXPECT_FALSE(count.posted);
     EXPECT_EQ(rxSet.UserPrograms(), 25);
     ExpectPlainAnswer(System(19, Bytes{1}));
     EXPECT_EQ(rxSet.LedMode(), 1);

@@ -9,7 +9,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -127,7 +130,7 @@ TEST(FileDialog, TestsHandInThePathAndFiltersConvert)
         seen = r;
         return std::optional<std::string>("/tmp/a.dia24");
     });
-    const auto path = ChooseFile({true, "Save", "", "x", "A|*.dia24||"});
+    const auto path = ChooseFile({true, "Save", "", "x", "A|*.dia24||", ""});
     SetFileDialogHandler(previous);
     EXPECT_EQ(path, "/tmp/a.dia24");
     EXPECT_TRUE(seen.save);
@@ -139,6 +142,55 @@ TEST(FileDialog, TestsHandInThePathAndFiltersConvert)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(ToQtFilter(in), out) << in;
+}
+
+// The real save dialog: "hall" is typed where "hall.dia24" exists. The dialog adds the
+// extension itself, so it asks before replacing the real file; No keeps it open, Yes chooses it.
+TEST(FileDialog, ASaveDialogAsksBeforeReplacingTheFileItsSuffixNames)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("hall.dia24"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QStringList questions;
+        bool stillOpenAfterNo = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QStringLiteral("hall"));
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                questions << box->text();
+                box->button(answer)->click();
+            });
+            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+            if (answer == QMessageBox::No) {
+                stillOpenAfterNo = dialog->isVisible();
+                dialog->reject();
+            }
+        });
+        FileDialogRequest request;
+        request.save = true;
+        request.directory = dir.path().toStdString();
+        request.filter = "All files (*.dia24)";
+        request.defaultSuffix = "dia24";
+        const auto chosen = ChooseFile(request);
+        ASSERT_EQ(questions.size(), 1) << "answer " << answer;
+        EXPECT_TRUE(questions[0].contains(QStringLiteral("hall.dia24")))
+            << questions[0].toStdString();
+        if (answer == QMessageBox::No) {
+            EXPECT_TRUE(stillOpenAfterNo);
+            EXPECT_FALSE(chosen.has_value());
+        } else {
+            EXPECT_EQ(chosen, existing.toStdString());
+        }
+    }
 }
 
 TEST(Bitmaps, EveryResourceIsDrawnAndTheMaskHasTwoColours)

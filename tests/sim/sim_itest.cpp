@@ -127,6 +127,25 @@ TEST_F(Simulator, AnswersALevelPollThroughTheRealSerialPort)
     EXPECT_LE(log[0].time, log[1].time);
 }
 
+TEST_F(Simulator, AMutedChannelReportsSilence)
+{
+    Pc pc(sim.SlavePath());
+    // Mute output 3 (CH3) and input B through the channel-parameter message, as the PC does.
+    pc.Ask(Frame(kTypeWrite, 0, kKindOutput, 2, 6, {0, 1, 0, 0, 0x90, 1, 1, 0}));
+    pc.Ask(Frame(kTypeWrite, 0, kKindInput, 1, 6, {0, 1, 0, 0, 0x90, 1, 0, 0}));
+    ASSERT_EQ(sim.Program(0).m_outputs[2].m_bOn, 0);
+    bool othersMoved = false;
+    for (int poll = 0; poll < 20; ++poll) {
+        const Answer levels = Parse(pc.Ask(LevelPoll()));
+        if (levels.header.item != 3) continue; // an unasked report in place of the levels
+        ASSERT_EQ(levels.payload.size(), 12u);
+        EXPECT_EQ(levels.payload[4 + 2], 0) << "poll " << poll;
+        EXPECT_EQ(levels.payload[1], 0) << "poll " << poll;
+        othersMoved = othersMoved || levels.payload[4 + 3] >= 16;
+    }
+    EXPECT_TRUE(othersMoved); // the channels still on keep peaking
+}
+
 TEST_F(Simulator, AcknowledgesWritesAndAppliesThem)
 {
     Pc pc(sim.SlavePath());

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 constexpr ControlSpec kControls[] = {
@@ -57,7 +59,8 @@ const std::vector<SerialPortEntry>& CConnectDlg::ExtraPorts()
     return Extras();
 }
 
-CConnectDlg::CConnectDlg(const std::string& presetPort, QWidget* parent)
+CConnectDlg::CConnectDlg(const std::string& presetPort, QWidget* parent,
+                         const std::string& preferredPort)
     : CDialogBase(kConnect, parent), m_pPorts(ControlAs<QComboBox>(IDC_COM_SELECT)),
       m_pIds(ControlAs<QComboBox>(IDC_DEVICE_ID)),
       m_pDescription(ControlAs<QLabel>(IDC_PORT_DESCRIPTION))
@@ -65,7 +68,7 @@ CConnectDlg::CConnectDlg(const std::string& presetPort, QWidget* parent)
     QFont small = m_pDescription->font();
     small.setItalic(true);
     m_pDescription->setFont(small);
-    FillPortList(presetPort);
+    FillPortList(presetPort, preferredPort);
     FillDeviceIds();
     connect(m_pPorts, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) m_strPortName = m_pPorts->itemText(index).toStdString();
@@ -90,7 +93,7 @@ int CConnectDlg::FindPreset(const std::vector<std::string>& items, const std::st
     return -1;
 }
 
-void CConnectDlg::FillPortList(const std::string& presetPort)
+void CConnectDlg::FillPortList(const std::string& presetPort, const std::string& preferredPort)
 {
     std::vector<SerialPortEntry> found;
     std::string error;
@@ -102,6 +105,11 @@ void CConnectDlg::FillPortList(const std::string& presetPort)
     }
     m_entries = Extras();
     m_nExtraPorts = m_entries.size();
+    const auto preferred = std::stable_partition(
+        m_entries.begin(), m_entries.end(), [&](const SerialPortEntry& entry) {
+            return !preferredPort.empty() && entry.m_strListName == preferredPort;
+        });
+    const bool hasPreferred = preferred != m_entries.begin();
     m_entries.insert(m_entries.end(), found.begin(), found.end());
 
     std::vector<std::string> names;
@@ -125,6 +133,8 @@ void CConnectDlg::FillPortList(const std::string& presetPort)
         if (selected >= 0 || presetPort.empty() || entry.m_strOpenPath != presetPort) continue;
         selected = int(std::find(names.begin(), names.end(), entry.m_strListName) - names.begin());
     }
+    // The port that fits the panel comes before the machine's own USB ports.
+    if (selected < 0 && hasPreferred) selected = 0;
     if (selected < 0) {
         for (const SerialPortEntry& entry : m_entries) {
             if (!entry.m_bUsbPort || entry.m_strListName.empty()) continue;

@@ -26,8 +26,11 @@ public:
     static void SetExtraPorts(std::vector<SerialPortEntry> ports);
     static const std::vector<SerialPortEntry>& ExtraPorts();
 
-    // `presetPort`: the port name used last, selected when the list holds it.
-    explicit CConnectDlg(const std::string& presetPort = {}, QWidget* parent = nullptr);
+    // `presetPort`: the port name used last, selected when the list holds it. `preferredPort`:
+    // the list name of an extra port that fits the asking panel (the simulated processor of its
+    // model); it is listed first and selected when the preset is not in the list.
+    explicit CConnectDlg(const std::string& presetPort = {}, QWidget* parent = nullptr,
+                         const std::string& preferredPort = {});
 
     std::string PortName() const { return m_strPortName; }
     int DeviceId() const { return m_nDeviceId; }
@@ -47,7 +50,7 @@ protected:
     void OnOK() override;
 
 private:
-    void FillPortList(const std::string& presetPort);
+    void FillPortList(const std::string& presetPort, const std::string& preferredPort);
     void FillDeviceIds();
     void ShowDescription();
 

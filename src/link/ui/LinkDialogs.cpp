@@ -2,11 +2,14 @@
 
 #include "link/ui/ConnectDlg.h"
 
-std::optional<PortChoice> ChoosePortAndIdInDialog(const std::string& presetPort, QWidget* parent)
+std::optional<PortChoice> ChoosePortAndIdInDialog(const std::string& presetPort, QWidget* parent,
+                                                  const std::string& preferredPort)
 {
-    CConnectDlg dlg(presetPort, parent);
+    CConnectDlg dlg(presetPort, parent, preferredPort);
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-    return PortChoice{dlg.PortForLink(), dlg.DeviceId()};
+    const std::string port = dlg.PortForLink();
+    return PortChoice{port, dlg.DeviceId(),
+                      port == dlg.PortName() ? std::string() : dlg.PortName()};
 }
 
 void WaitInTransferBox(std::function<bool()> busy, std::function<TransferProgress()> progress,

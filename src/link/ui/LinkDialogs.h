@@ -11,8 +11,10 @@ class QWidget;
 // The connect dialog as a panel's face asks it: the port to open and the device id, nothing on
 // Cancel. A port the machine's own list does not hold (a simulated processor) is answered with
 // its device path, which the link opens as it is and the dialog finds again as the preset.
+// `preferredPort`: the extra port that fits the panel, listed first (see CConnectDlg).
 std::optional<PortChoice> ChoosePortAndIdInDialog(const std::string& presetPort,
-                                                  QWidget* parent = nullptr);
+                                                  QWidget* parent = nullptr,
+                                                  const std::string& preferredPort = {});
 
 // The transfer box run modally until `busy` is found false at one of its ticks.
 void WaitInTransferBox(std::function<bool()> busy, std::function<TransferProgress()> progress,
