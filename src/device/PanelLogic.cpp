@@ -285,7 +285,9 @@ intptr_t CPanelLogic::OnLinkMessage(unsigned message, uintptr_t wParam, intptr_t
     if (message == CCommand::PortMessage()) {
         // An unplugged adapter ends the connection at once, as the wait limit would later.
         if (!m_link.OnPortEvent(wParam) && Disconnect())
-            m_view.ShowMessage(kWaitLimitText, MessageIcon::none);
+            m_view.ShowMessage(std::string(kWaitLimitText) + "\n" + m_strPortShown +
+                                   " went away. Check that the adapter is plugged in.",
+                               MessageIcon::none);
         return 0;
     }
     switch (message) {

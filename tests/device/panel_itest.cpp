@@ -464,8 +464,8 @@ TEST_F(PanelOnSim, APortThatDisappearsEndsTheTransferAndThePanelStaysUsable)
     EXPECT_FALSE(panel.IsBusy());
     EXPECT_FALSE(panel.IsConnected());
     ASSERT_EQ(view.MessageTexts().size(), 1u);
-    EXPECT_TRUE(view.MessageTexts()[0].starts_with("Unable to Open COM-Port\nThe processor on " +
-                                                   sim.SlavePath()))
+    EXPECT_TRUE(view.MessageTexts()[0].starts_with("Unable to Open COM-Port\n" + sim.SlavePath() +
+                                                   " went away"))
         << view.MessageTexts()[0];
     // Another processor on another port: the same panel connects again.
     CSimProcessor second(0, 1);
@@ -490,7 +490,9 @@ TEST_F(PanelOnSim, AnUnpluggedAdapterEndsTheConnectionWithoutWaitingForTheLimit)
     EXPECT_FALSE(panel.IsConnected());
     EXPECT_FALSE(panel.IsBusy());
     EXPECT_EQ(panel.Link().QueueCount(), 0);
-    EXPECT_EQ(view.MessageTexts(), std::vector<std::string>{"Unable to Open COM-Port"});
+    EXPECT_EQ(view.MessageTexts(),
+              std::vector<std::string>{"Unable to Open COM-Port\n" + sim.SlavePath() +
+                                       " went away. Check that the adapter is plugged in."});
 }
 
 TEST_F(PanelOnSim, ANotificationWhileAMessageBoxIsOpenLeavesTheStateConsistent)
