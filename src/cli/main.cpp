@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <clocale>
 #include <iostream>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -11,5 +12,5 @@ int main(int argc, char** argv)
     // edit fields are always written with a decimal point.
     std::setlocale(LC_NUMERIC, "C");
     std::vector<std::string> args(argv + 1, argv + argc);
-    return Vrkctl::Run(args, std::cout, std::cerr);
+    return Vrkctl::Run(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }
