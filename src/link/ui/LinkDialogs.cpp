@@ -1,12 +1,22 @@
 #include "link/ui/LinkDialogs.h"
 
+#include "device/Settings.h"
 #include "link/ui/ConnectDlg.h"
+
+#include <QComboBox>
 
 std::optional<PortChoice> ChoosePortAndIdInDialog(const std::string& presetPort, QWidget* parent)
 {
-    CConnectDlg dlg(presetPort, parent);
+    // The port used last in this session, else the port and id chosen in the last run.
+    CSettings settings;
+    CConnectDlg dlg(presetPort.empty() ? settings.Port() : presetPort, parent);
+    if (auto* ids = dlg.ControlAs<QComboBox>(CConnectDlg::IDC_DEVICE_ID))
+        ids->setCurrentIndex(settings.DeviceId() - 1);
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-    return PortChoice{dlg.PortForLink(), dlg.DeviceId()};
+    const PortChoice choice{dlg.PortForLink(), dlg.DeviceId()};
+    settings.SetPort(choice.port);
+    settings.SetDeviceId(choice.deviceId);
+    return choice;
 }
 
 void WaitInTransferBox(std::function<bool()> busy, std::function<TransferProgress()> progress,
