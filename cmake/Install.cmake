@@ -6,9 +6,16 @@ set(VRK_APP_ID org.vrk.vrk)
 set(dist ${PROJECT_SOURCE_DIR}/dist)
 set(generated ${PROJECT_BINARY_DIR}/dist)
 
+option(VRK_STRIP_INSTALL "Install the programs without symbols and compiler notes (packages)" OFF)
 foreach(program vrk vrkctl vrk-sim)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    if(VRK_STRIP_INSTALL)
+      install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                      --remove-section=.comment
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)")
+    endif()
   endif()
 endforeach()
 

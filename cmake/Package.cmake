@@ -7,14 +7,15 @@ set(CPACK_PACKAGE_VENDOR "VRK developers")
 set(CPACK_PACKAGE_CONTACT "VRK developers <vrk@example.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tune loudspeaker-management processors over serial ports")
 set(CPACK_PACKAGE_DESCRIPTION
-    "VRK connects to digital loudspeaker-management processors (2 to 4 inputs, 4 to 8\n\
-outputs) on RS-232 or USB serial adapters and edits every parameter while the\n\
-processor plays: gain, mute, polarity, delay, six-band equalisers, crossovers,\n\
-limiters and routing, with the frequency response drawn. It manages the\n\
-processor's 30 programs and keeps parameter and program-bank files.\n\
+    "VRK connects to digital loudspeaker-management processors (2 to 4\n\
+inputs, 4 to 8 outputs) on RS-232 or USB serial adapters and edits every\n\
+parameter while the processor plays: gain, mute, polarity, delay, six-band\n\
+equalisers, crossovers, limiters and routing, with the frequency response\n\
+drawn. It manages the processor's 30 programs and keeps parameter and\n\
+program-bank files.\n\
 .\n\
-The package holds the program vrk, the command-line tool vrkctl for backups and\n\
-scripted work, and vrk-sim, a simulated processor on a pseudo-terminal.")
+The package holds the program vrk, the command-line tool vrkctl for backups\n\
+and scripted work, and vrk-sim, a simulated processor on a pseudo-terminal.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
