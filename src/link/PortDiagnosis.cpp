@@ -1,6 +1,8 @@
 #include "link/PortDiagnosis.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
