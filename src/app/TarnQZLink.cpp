@@ -5,6 +5,7 @@
 #include "app/MainFrm.h"
 #include "app/PanelFactory.h"
 #include "app/TarnQZLinkView.h"
+#include "device/Settings.h"
 #include "link/Trace.h"
 #include "platform/Skin.h"
 
@@ -69,6 +70,9 @@ bool CTarnQZLinkApp::InitInstance()
     ExpectOne(SkinMainWindow(m_pMainFrame.get(), "MainFrame"), "skin main window");
     ExpectOne(SkinDialogs("Dialog"), "skin dialogs");
 
+    // The place and size the frame had when the program last ended, if it did.
+    if (const QByteArray geometry = CSettings().MainGeometry(); !geometry.isEmpty())
+        m_pMainFrame->restoreGeometry(geometry);
     QMdiSubWindow* start = m_pMainFrame->OpenStartPage(*m_pStartTemplate);
 
     // The icon file in the current directory; without it there is no icon and nothing is said.
@@ -86,6 +90,7 @@ bool CTarnQZLinkApp::InitInstance()
 
 void CTarnQZLinkApp::ExitInstance()
 {
+    if (m_pMainFrame) CSettings().SetMainGeometry(m_pMainFrame->saveGeometry());
     m_pMainFrame.reset();
     if (m_bSkinStarted) SkinStop();
     m_bSkinStarted = false;

@@ -2,27 +2,69 @@
 #include "app/Screenshots.h"
 #include "app/SimulatedPorts.h"
 #include "app/TarnQZLink.h"
+#include "app/WorkingDirectory.h"
+#include "device/Settings.h"
 #include "link/ui/ConnectDlg.h"
 #include "platform/TraceLog.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <clocale>
+#include <cstdio>
+#include <cstring>
 
-// vrk [--simulate] [--screenshots DIR]
-//   --simulate          two simulated processors (SIM48: 4 in/8 out, SIM24: 2 in/4 out) on
-//                       pseudo-terminals, offered first in the connect dialog
-//   --screenshots DIR   writes every window to PNG files in DIR and ends
-// Anything else on the command line is ignored.
+namespace {
+
+constexpr const char* kUsageText =
+    "usage: vrk [--vrk-dir] [--simulate] [--screenshots DIR]\n"
+    "       vrk --help | --version\n"
+    "  --vrk-dir          work in $VRK_DIR, else ~/VRK (created when missing), as the desktop\n"
+    "                     entry starts it; otherwise the current directory is the working one\n"
+    "  --simulate         two simulated processors (SIM48: 4 in/8 out, SIM24: 2 in/4 out) on\n"
+    "                     pseudo-terminals, offered first in the connect dialog\n"
+    "  --screenshots DIR  write every window to PNG files in DIR and end\n"
+    "  -h, --help         print this and end\n"
+    "  --version          print the version and end\n"
+    "Anything else on the command line is ignored.\n";
+
+// --help and --version are answered before a display is needed.
+bool AnswersAndEnds(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsageText, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("vrk " VRK_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Anything not named in the usage is ignored, as the program always did.
 int main(int argc, char** argv)
 {
+    if (AnswersAndEnds(argc, argv)) return 0;
     QApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vrk.vrk"));
     // Qt takes the locale from the environment; numbers on screen, in files and typed into the
     // edit fields are always written with a decimal point.
     std::setlocale(LC_NUMERIC, "C");
     RouteTraceToLogging();
     InstallPanelWindows();
     const QStringList args = QCoreApplication::arguments();
+
+    if (args.contains(QStringLiteral("--vrk-dir"))) {
+        const QString dataDir = QCoreApplication::applicationDirPath() + "/" VRK_DATA_FROM_BIN;
+        QString error;
+        if (!EnterWorkingDirectory(DesktopWorkingDirectory(), dataDir, &error))
+            QTextStream(stderr) << "vrk: " << error << "\n";
+    }
 
     CSimulatedPorts simulated;
     if (args.contains(QStringLiteral("--simulate"))) {
@@ -34,7 +76,12 @@ int main(int argc, char** argv)
     }
 
     const qsizetype shots = args.indexOf(QStringLiteral("--screenshots"));
-    if (shots > 0 && shots + 1 < args.size()) return WriteScreenshots(args[shots + 1]) ? 1 : 0;
+    if (shots > 0 && shots + 1 < args.size()) {
+        // The windows as a new user sees them, whatever this user's settings hold.
+        QTemporaryDir settingsDir;
+        CSettings::UseFile(settingsDir.filePath(QStringLiteral("VRK.conf")));
+        return WriteScreenshots(args[shots + 1]) ? 1 : 0;
+    }
 
     CTarnQZLinkApp app;
     if (!app.InitInstance()) return 1;

@@ -28,7 +28,12 @@ std::optional<PortChoice> CConsoleView::ChoosePortAndId(const std::string& /*pre
 void CConsoleView::WaitWhileBusy()
 {
     if (!m_logic) return;
-    WaitUntil([this] { return !m_logic->IsBusy(); }, kTransferGuardMs);
+    WaitUntil(
+        [this] {
+            if (m_onWait) m_onWait();
+            return !m_logic->IsBusy();
+        },
+        kTransferGuardMs);
 }
 
 void CConsoleView::ShowMessage(const std::string& text, MessageIcon /*icon*/)

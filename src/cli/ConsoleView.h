@@ -19,6 +19,8 @@ public:
     void SetLogic(CPanelLogic* logic) { m_logic = logic; }
     void SetPort(std::string port, int deviceId);
     void SetFile(std::string path) { m_file = std::move(path); }
+    // Called while the transfer box waits (the command line's progress).
+    void SetOnWait(std::function<void()> onWait) { m_onWait = std::move(onWait); }
 
     std::optional<PortChoice> ChoosePortAndId(const std::string& presetPort) override;
     void WaitWhileBusy() override;
@@ -36,5 +38,6 @@ private:
     CPanelLogic* m_logic = nullptr;
     PortChoice m_port;
     std::string m_file;
+    std::function<void()> m_onWait;
     std::vector<std::string> m_messages;
 };

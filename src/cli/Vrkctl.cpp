@@ -1,6 +1,7 @@
 #include "cli/Vrkctl.h"
 
 #include "cli/ConsoleView.h"
+#include "cli/ProgressLine.h"
 #include "device/PanelLogic.h"
 #include "device/ReportTable.h"
 #include "link/ports/SerialPorts.h"
@@ -12,6 +13,7 @@
 #include <QDate>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iomanip>
@@ -31,7 +33,7 @@ constexpr const char* kEmptyNameText = "Program Name is not empty";
 
 constexpr const char* kUsageText =
     "usage: vrkctl ports\n"
-    "       vrkctl info     --port DEV [--id N] [--model 24|26|36|48]\n"
+    "       vrkctl info     --port DEV [--id N] [--model 2400|2600|3600|4800]\n"
     "       vrkctl get      --port DEV [--id N] [--model M] FILE\n"
     "       vrkctl put      --port DEV [--id N] [--model M] FILE\n"
     "       vrkctl recall   --port DEV [--id N] [--model M] P\n"
@@ -41,11 +43,23 @@ constexpr const char* kUsageText =
     "       vrkctl restore  --port DEV [--id N] [--model M] FILE\n"
     "       vrkctl report   FILE [--model M] [--format text|csv]\n"
     "       vrkctl report   FILE [--model M] --format pdf [--curves] --output OUT.pdf\n"
-    "       vrkctl response FILE --channel A|B|C|D|1..8 [--format csv]\n";
+    "       vrkctl response FILE --channel A|B|C|D|1..8 [--format csv]\n"
+    "       vrkctl help | --help | -h | --version\n"
+    "  --port DEV    the serial port, a device path or a name in /dev\n"
+    "  --id N        the processor's device id, 1 to 250; default 1\n"
+    "  --model M     2400, 2600, 3600 or 4800 (also 24 ... 48); default from the file's\n"
+    "                extension, else 4800\n"
+    "  --format F    report: text, csv or pdf; response: csv\n"
+    "  --output OUT  report --format pdf: the PDF file to write\n"
+    "  --curves      report --format pdf: add the response curves of every channel\n"
+    "  --channel CH  response: the input A to D or the output 1 to 8\n"
+    "  -q, --quiet   no progress and no closing line\n"
+    "Exit status: 0 done, 1 device or link failure, 2 usage error, 3 file error.\n";
 
 struct Options
 {
     std::string command;
+    bool quiet = false;
     // --port, --id, --model, --format, --channel, --output; flags (--curves) map to "".
     std::map<std::string, std::string> named;
     std::vector<std::string> positional;
@@ -90,7 +104,9 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
     options.command = args[0];
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (kNamed.count(arg)) {
+        if (arg == "--quiet" || arg == "-q") {
+            options.quiet = true;
+        } else if (kNamed.count(arg)) {
             if (i + 1 >= args.size()) {
                 err << "vrkctl: " << arg << " needs a value\n";
                 return std::nullopt;
@@ -125,8 +141,12 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
 const PanelFamily* ChooseFamily(const Options& options, const std::string& file, std::ostream& err)
 {
     if (auto it = options.named.find("--model"); it != options.named.end()) {
-        const PanelFamily* family = FamilyOfShortName(it->second);
-        if (!family) err << "vrkctl: unknown model " << it->second << " (24, 26, 36 or 48)\n";
+        // The model texts ("2400" ... "4800") as the processor reports them, or their short form.
+        std::string_view model = it->second;
+        if (model.size() == 4 && model.substr(2) == "00") model = model.substr(0, 2);
+        const PanelFamily* family = FamilyOfShortName(model);
+        if (!family)
+            err << "vrkctl: unknown model " << it->second << " (2400, 2600, 3600 or 4800)\n";
         return family;
     }
     for (const PanelFamily& family : kPanelFamilies) {
@@ -268,10 +288,13 @@ int Response(const Options& options, std::ostream& out, std::ostream& err)
 class DeviceSession
 {
 public:
-    DeviceSession(const PanelFamily& family, std::ostream& out, std::ostream& err)
-        : m_out(out), m_err(err), m_view(err), m_logic(family, m_doc, m_view)
+    DeviceSession(const PanelFamily& family, std::ostream& out, std::ostream& err,
+                  bool showProgress)
+        : m_out(out), m_err(err), m_view(err), m_logic(family, m_doc, m_view),
+          m_progress(err, showProgress)
     {
         m_view.SetLogic(&m_logic);
+        m_view.SetOnWait([this] { ShowProgress(); });
     }
 
     CPanelLogic& Logic() { return m_logic; }
@@ -295,7 +318,13 @@ public:
     // Runs the loop until done, a disconnection or the limit; status 1 unless done.
     int Wait(const std::function<bool()>& done, int limitMs)
     {
-        CConsoleView::WaitUntil([&] { return done() || !m_logic.IsConnected(); }, limitMs);
+        CConsoleView::WaitUntil(
+            [&] {
+                ShowProgress();
+                return done() || !m_logic.IsConnected();
+            },
+            limitMs);
+        m_progress.Clear();
         if (done() && m_logic.IsConnected()) return ok;
         if (m_logic.IsConnected()) m_err << "vrkctl: the processor did not finish in time\n";
         return deviceFailure;
@@ -311,13 +340,30 @@ public:
         return m_view.Said(kReadErrorText) || m_view.Said(kWriteErrorText) ? fileError : ok;
     }
 
+    // The line that says what the command did; the progress line is blanked first.
+    void Done(const std::string& text, bool quiet)
+    {
+        m_progress.Clear();
+        if (!quiet) m_out << text << '\n';
+    }
+
 private:
+    void ShowProgress() { m_progress.Show(m_logic.TransferWritten(), m_logic.TransferTotal()); }
+
     std::ostream& m_out;
     std::ostream& m_err;
     CTarnQZLinkDoc m_doc;
     CConsoleView m_view;
     CPanelLogic m_logic;
+    CProgressLine m_progress;
 };
+
+// A command's result, with its closing line when it succeeded.
+int Finish(int status, DeviceSession& session, const std::string& text, bool quiet)
+{
+    if (status == ok) session.Done(text, quiet);
+    return status;
+}
 
 void PrintInfo(CPanelLogic& logic, std::ostream& out)
 {
@@ -335,7 +381,7 @@ void PrintInfo(CPanelLogic& logic, std::ostream& out)
         out << "interface " << k + 1 << ": " << data.Interface(k) << '\n';
 }
 
-int Device(const Options& options, std::ostream& out, std::ostream& err)
+int Device(const Options& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
 {
     const std::string& command = options.command;
     const std::string file =
@@ -367,7 +413,8 @@ int Device(const Options& options, std::ostream& out, std::ostream& err)
         }
     }
 
-    DeviceSession session(*family, out, err);
+    DeviceSession session(*family, out, err, errIsTerminal && !options.quiet);
+    const bool quiet = options.quiet;
     CPanelLogic& logic = session.Logic();
     session.View().SetFile(file);
     if (int status = session.Connect(options.named.at("--port"), deviceId); status != ok)
@@ -379,12 +426,13 @@ int Device(const Options& options, std::ostream& out, std::ostream& err)
     }
     if (command == "get") {
         logic.OnFileSave();
-        return session.FileStatus();
+        return Finish(session.FileStatus(), session, "saved the working state to " + file, quiet);
     }
     if (command == "put") {
         logic.OnFileOpen();
         if (int status = session.FileStatus(); status != ok) return status;
-        return session.WaitSettled();
+        return Finish(session.WaitSettled(), session, "sent " + file + " as the working state",
+                      quiet);
     }
     auto& names = logic.ProgramNames();
     const size_t p = program ? static_cast<size_t>(*program) : 0;
@@ -395,27 +443,46 @@ int Device(const Options& options, std::ostream& out, std::ostream& err)
             err << kEmptyNameText << '\n';
             return deviceFailure;
         }
-        return session.Wait([&] { return logic.RecalledCount() > before; }, kRecallLimitMs);
+        const int status =
+            session.Wait([&] { return logic.RecalledCount() > before; }, kRecallLimitMs);
+        return Finish(status, session,
+                      "recalled program " + std::to_string(*program) + " " + session.Data().Name(),
+                      quiet);
     }
     if (command == "store") {
         logic.StoreNamedProgram(*program, name);
-        return session.WaitSettled();
+        return Finish(session.WaitSettled(), session,
+                      "stored program " + std::to_string(*program) + " as " + name, quiet);
     }
     if (command == "delete") {
         logic.DeleteNamedProgram(*program);
-        return session.WaitSettled();
+        return Finish(session.WaitSettled(), session, "deleted program " + std::to_string(*program),
+                      quiet);
     }
     if (command == "backup") {
         logic.UploadAllPrograms();
         const int status = session.Wait(
             [&] { return logic.LastProgramReceived() == CPanelLogic::kStoredPrograms; },
             kSettleLimitMs);
-        return status != ok ? status : session.FileStatus();
+        return Finish(status != ok ? status : session.FileStatus(), session,
+                      "saved " + std::to_string(CPanelLogic::kStoredPrograms) + " programs to " +
+                          file,
+                      quiet);
     }
     // restore
     logic.DownloadAllPrograms();
     if (int status = session.FileStatus(); status != ok) return status;
-    return session.WaitSettled();
+    return Finish(session.WaitSettled(), session,
+                  "sent " + std::to_string(CPanelLogic::kStoredPrograms) + " programs from " + file,
+                  quiet);
+}
+
+bool AsksForHelp(const std::vector<std::string>& args)
+{
+    if (!args.empty() && args[0] == "help") return true;
+    return std::find_if(args.begin(), args.end(), [](const std::string& arg) {
+               return arg == "--help" || arg == "-h";
+           }) != args.end();
 }
 
 } // namespace
@@ -428,8 +495,17 @@ bool NeedsGuiApplication(const std::vector<std::string>& args)
     return false;
 }
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        bool errIsTerminal)
 {
+    if (AsksForHelp(args)) {
+        out << kUsageText;
+        return ok;
+    }
+    if (std::find(args.begin(), args.end(), "--version") != args.end()) {
+        out << "vrkctl " VRK_VERSION "\n";
+        return ok;
+    }
     const std::optional<Options> options = Parse(args, err);
     if (!options) {
         err << kUsageText;
@@ -438,7 +514,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (options->command == "ports") return Ports(out, err);
     if (options->command == "report") return Report(*options, out, err);
     if (options->command == "response") return Response(*options, out, err);
-    return Device(*options, out, err);
+    return Device(*options, out, err, errIsTerminal);
 }
 
 } // namespace Vrkctl

@@ -12,6 +12,8 @@ enum Exit : int { ok = 0, deviceFailure = 1, usage = 2, fileError = 3 };
 // on the offscreen platform, so no display is needed.
 bool NeedsGuiApplication(const std::vector<std::string>& args);
 
-// Runs one command line (without the program name); output on out, messages on err.
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Runs one command line (without the program name); output on out, messages on err. The
+// progress of a long command is written on err when it is a terminal.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        bool errIsTerminal = false);
 } // namespace Vrkctl

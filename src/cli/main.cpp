@@ -5,6 +5,7 @@
 #include <clocale>
 #include <iostream>
 #include <memory>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -20,5 +21,5 @@ int main(int argc, char** argv)
     // Qt takes the locale from the environment; numbers on screen, in files and typed into the
     // edit fields are always written with a decimal point.
     std::setlocale(LC_NUMERIC, "C");
-    return Vrkctl::Run(args, std::cout, std::cerr);
+    return Vrkctl::Run(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }

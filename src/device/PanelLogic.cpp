@@ -5,6 +5,7 @@
 #include "link/ChangeSearch.h"
 #include "link/Frame.h"
 #include "link/ParameterMessages.h"
+#include "link/PortDiagnosis.h"
 #include "link/ports/SerialPorts.h"
 #include "model/Archive.h"
 #include "model/Audio_Data.h"
@@ -147,7 +148,8 @@ bool CPanelLogic::Connect()
     case CCommand::OpenResult::ok:
         break;
     case CCommand::OpenResult::cannotOpen:
-        m_view.ShowMessage(kUnableToOpenPort, MessageIcon::stop);
+        m_view.ShowMessage(WithAdvice(kUnableToOpenPort, m_link.OpenFailureAdvice()),
+                           MessageIcon::stop);
         return false;
     case CCommand::OpenResult::cannotConfigure:
         return false;

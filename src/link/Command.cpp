@@ -2,6 +2,7 @@
 
 #include "link/Frame.h"
 #include "link/MessageTarget.h"
+#include "link/PortDiagnosis.h"
 
 #include <algorithm>
 #include <optional>
@@ -29,6 +30,7 @@ CCommand::OpenResult CCommand::OpenPort(const std::string& portName, IMessageTar
         !portName.empty() && portName.front() == '/' ? portName : "/dev/" + portName;
     if (m_port.IsOpen()) ClosePort();
     m_nAnswers = 0;
+    m_strPortPath = path;
     if (m_port.Open(path, panel) != SerialResult::kSuccess) return OpenResult::cannotOpen;
     // A port that cannot be set up is closed again: the panel stays disconnected and the
     // device is free for another try.
@@ -41,6 +43,11 @@ CCommand::OpenResult CCommand::OpenPort(const std::string& portName, IMessageTar
     m_hPanel = panel;
     m_nRxCount = 0;
     return OpenResult::ok;
+}
+
+std::string CCommand::OpenFailureAdvice() const
+{
+    return PortOpenAdvice(m_strPortPath, SerialResult::ToErrno(m_port.GetLastError()));
 }
 
 bool CCommand::ClosePort()

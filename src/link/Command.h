@@ -42,6 +42,9 @@ public:
     OpenResult OpenPort(const std::string& portName, IMessageTarget* panel);
     bool ClosePort();
     bool IsOpen() const { return m_port.IsOpen(); }
+    // The device path opened last and, after a failed open, one line on why it failed.
+    const std::string& PortPath() const { return m_strPortPath; }
+    std::string OpenFailureAdvice() const;
     // The message number the port's events arrive with (the panel routes it to OnPortEvent).
     static unsigned PortMessage();
 
@@ -115,4 +118,5 @@ private:
     bool m_bSawFF = false;
     std::chrono::microseconds m_longestWrite{0};
     std::chrono::microseconds m_longestRead{0};
+    std::string m_strPortPath;
 };

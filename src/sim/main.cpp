@@ -10,14 +10,21 @@
 
 namespace {
 
+constexpr const char* kUsageText =
+    "usage: vrk-sim [--model 2400|2600|3600|4800] [--id N] [--ident TEXT] [--verbose]\n"
+    "       vrk-sim --help | --version\n"
+    "  --model    the processor's model (also 24, 26, 36, 48); default 4800\n"
+    "  --id       its device id, 1 to 250; default 1\n"
+    "  --ident    the 9-character identification it reports; default QZ_P_V1.0\n"
+    "  --verbose  print every frame received on stderr\n"
+    "  -h, --help print this and end\n"
+    "  --version  print the version and end\n"
+    "Prints the device path to open and answers there until Ctrl+C or SIGTERM.\n";
+
+// A usage error: what is wrong and the usage on stderr, status 2.
 int Usage(const char* problem)
 {
-    if (problem) std::cerr << "vrk-sim: " << problem << "\n";
-    std::cerr << "usage: vrk-sim --model 2400|2600|3600|4800 [--id N] [--ident TEXT] [--verbose]\n"
-                 "  --model  the processor's model (also 24, 26, 36, 48); default 4800\n"
-                 "  --id     its device id, 1 to 250; default 1\n"
-                 "  --ident  the 9-character identification it reports; default QZ_P_V1.0\n"
-                 "  --verbose  print every frame received\n";
+    std::cerr << "vrk-sim: " << problem << "\n" << kUsageText;
     return 2;
 }
 
@@ -44,7 +51,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--help" || arg == "-h") return Usage(nullptr);
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsageText;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "vrk-sim " VRK_VERSION "\n";
+            return 0;
+        }
         if (arg == "--verbose") {
             verbose = true;
         } else if (arg == "--model" && hasValue) {

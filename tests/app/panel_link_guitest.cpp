@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -319,9 +320,14 @@ TEST_F(PanelLinkTest, ClosingAPanelClosesItsPort)
     ASSERT_TRUE(first->Logic().IsConnected());
 
     CQZ2_4View second(nullptr, CPanelLogic::PumpMode::manual);
-    Click(second, 1125); // the port is taken
+    Click(second, 1125); // the port is taken, by this very program
     EXPECT_FALSE(second.Logic().IsConnected());
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to open COM-port"});
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0].rfind("Unable to open COM-port\nBusy: " + device.SlavePath() +
+                                         " is held by process " + std::to_string(::getpid()) + " (",
+                                     0),
+              0u)
+        << boxes.Texts()[0];
 
     first.reset();
     Click(second, 1125);

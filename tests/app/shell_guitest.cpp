@@ -5,6 +5,7 @@
 #include "app/TarnQZLink.h"
 #include "app/TarnQZLinkView.h"
 #include "controls/SBmp.h"
+#include "device/Settings.h"
 #include "platform/Bitmaps.h"
 #include "platform/CommandTarget.h"
 #include "platform/FileDialog.h"
@@ -39,11 +40,13 @@ protected:
         m_previousDir = QDir::currentPath();
         ASSERT_TRUE(m_dir.isValid());
         QDir::setCurrent(m_dir.path());
+        m_previousSettings = CSettings::UseFile(m_dir.filePath("VRK.conf"));
     }
     void TearDown() override
     {
         m_app.reset();
         QDir::setCurrent(m_previousDir);
+        CSettings::UseFile(m_previousSettings);
     }
     CMainFrame& Start()
     {
@@ -67,6 +70,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_previousDir;
+    QString m_previousSettings;
     std::unique_ptr<CTarnQZLinkApp> m_app;
 };
 
@@ -475,6 +479,15 @@ TEST_F(Shell, ExitClosesTheMainFrame)
     Choose(ID_DEVICE_VRK240);
     Choose(ID_APP_EXIT);
     EXPECT_FALSE(frame.isVisible());
+}
+
+// The main frame comes back where and as large as it was when the program last ended.
+TEST_F(Shell, TheMainFrameKeepsItsPlaceAndSizeAcrossRuns)
+{
+    Start().setGeometry(40, 60, 800, 600);
+    const QRect moved = m_app->MainFrame()->geometry();
+    m_app.reset(); // ends the run
+    EXPECT_EQ(Start().geometry(), moved);
 }
 
 } // namespace

@@ -17,10 +17,10 @@ struct Result
     std::string err;
 };
 
-Result Vrkctl(std::vector<std::string> args)
+Result Vrkctl(std::vector<std::string> args, bool errIsTerminal = false)
 {
     std::ostringstream out, err;
-    const int status = Vrkctl::Run(args, out, err);
+    const int status = Vrkctl::Run(args, out, err, errIsTerminal);
     return {status, out.str(), err.str()};
 }
 
@@ -190,6 +190,54 @@ TEST(VrkctlFiles, ReportAndResponseReadAParameterFile)
     ASSERT_EQ(lines.size(), 241u);
     // Flat sections: the sum is 0 dB and the total the channel gain (+1 dB).
     EXPECT_EQ(lines[120].substr(lines[120].find(',')), ",0.000,1.000");
+}
+
+TEST(VrkctlUsage, HelpAndVersionPrintOnStdoutWithStatusZero)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"help"}, {"--help"}, {"-h"}, {"backup", "--help"}}) {
+        const Result r = Vrkctl(args);
+        EXPECT_EQ(r.status, 0) << args[0];
+        EXPECT_EQ(r.out.rfind("usage: vrkctl ports\n", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    const Result r = Vrkctl({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "vrkctl " VRK_VERSION "\n");
+}
+
+TEST_F(VrkctlOnSim, ModelTextsAreTakenLikeTheirShortForms)
+{
+    EXPECT_EQ(Vrkctl(Device("info", {}, "2400")).status, 0);
+    CTarnQZLinkDoc doc;
+    ASSERT_EQ(doc.SaveParameterFile(Path("set.dia24"), "set"), CTarnQZLinkDoc::FileStatus::ok);
+    const Result r = Vrkctl({"report", Path("set.dia24"), "--model", "4800"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("QZDriver Type：QZ_48\n", 0), 0u) << r.out;
+    for (const char* wrong : {"2500", "480", "48000", "4800x"})
+        EXPECT_EQ(Vrkctl({"report", Path("set.dia24"), "--model", wrong}).status, 2) << wrong;
+}
+
+// On a terminal a transfer counts its messages on stderr, rewriting one line, and the command
+// ends with a line saying what it did; --quiet silences both, and without a terminal only the
+// closing line is written.
+TEST_F(VrkctlOnSim, ProgressOnATerminalAndTheClosingLine)
+{
+    Result r = Vrkctl(Device("store", {"3", "Hall"}), true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "stored program 3 as Hall\n");
+    EXPECT_NE(r.err.find("\rmessage 1 of "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.back(), '\r') << "the progress line is blanked at the end";
+
+    r = Vrkctl(Device("store", {"4", "Foyer", "--quiet"}), true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("message"), std::string::npos) << r.err;
+
+    r = Vrkctl(Device("delete", {"4"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "deleted program 4\n");
+    EXPECT_EQ(r.err.find("message"), std::string::npos) << r.err;
 }
 
 } // namespace

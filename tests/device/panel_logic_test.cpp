@@ -121,7 +121,9 @@ TEST_F(PanelOffline, APortThatCannotBeOpenedLeavesThePanelDisconnected)
     view.portChoice = PortChoice{Path("no-such-tty"), 5};
     EXPECT_FALSE(panel.Connect());
     ASSERT_EQ(view.messages.size(), 1u);
-    EXPECT_EQ(view.messages[0].text, "Unable to open COM-port");
+    EXPECT_EQ(view.messages[0].text,
+              "Unable to open COM-port\nNo such device: " + Path("no-such-tty") +
+                  " is not there; is the adapter plugged in?");
     EXPECT_EQ(view.messages[0].icon, MessageIcon::stop);
     EXPECT_FALSE(panel.IsConnected());
     EXPECT_EQ(panel.DeviceIdText(), "0");

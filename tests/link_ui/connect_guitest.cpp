@@ -1,11 +1,15 @@
 #include "controls/FontStatic.h"
+#include "device/Settings.h"
 #include "link/ui/ConnectDlg.h"
 #include "link/ui/DisplayDlg.h"
+#include "link/ui/LinkDialogs.h"
 #include "platform/MessageBox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -100,7 +104,10 @@ TEST(ConnectDlg, FailedListShowsNullAndOkRefusesIt)
     });
     EXPECT_EQ(dlg.exec(), QDialog::Rejected);
     EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(recorder.Texts(), std::vector<std::string>{"can't Open the Com"});
+    EXPECT_EQ(recorder.Texts(),
+              std::vector<std::string>{"can't Open the Com\nNo serial port found: "
+                                       "plug the USB serial adapter in, or try "
+                                       "vrk --simulate"});
 }
 
 TEST(ConnectDlg, DeviceIdsAndChoicesAndSimulatedPortsFirst)
@@ -183,6 +190,46 @@ TEST(ConnectDlg, ExtraPortsTravelAsTheirDevicePath)
     dlg.ControlAs<QComboBox>(CConnectDlg::IDC_COM_SELECT)->setCurrentIndex(2);
     EXPECT_EQ(dlg.PortName(), "ttyS0");
     EXPECT_EQ(dlg.PortForLink(), "ttyS0");
+}
+
+// The port and id chosen in one run are offered first in the next: two runs of the connect
+// dialog, each with its own settings object, over one settings file.
+TEST(ConnectDlg, ThePortAndIdChosenLastAreOfferedInTheNextRun)
+{
+    QTemporaryDir dir;
+    const QString previous = CSettings::UseFile(dir.filePath("VRK.conf"));
+    CGivenPorts given({Port("ttyS0"), Port("ttyS1"), Port("ttyUSB0", true)});
+    const auto answer = [](int port, int id, QString* shown) {
+        QTimer::singleShot(0, [=] {
+            auto* dlg = qobject_cast<CConnectDlg*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            auto* ports = dlg->ControlAs<QComboBox>(CConnectDlg::IDC_COM_SELECT);
+            auto* ids = dlg->ControlAs<QComboBox>(CConnectDlg::IDC_DEVICE_ID);
+            *shown = ports->currentText() + "/" + ids->currentText();
+            if (port >= 0) ports->setCurrentIndex(port);
+            if (id > 0) ids->setCurrentIndex(id - 1);
+            dlg->ControlAs<QPushButton>(IDOK)->click();
+        });
+    };
+    QString shown;
+    answer(1, 42, &shown);
+    std::optional<PortChoice> choice = ChoosePortAndIdInDialog({});
+    EXPECT_EQ(shown, "ttyUSB0/1"); // nothing remembered yet: the USB adapter and id 1
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->port, "ttyS1");
+    EXPECT_EQ(choice->deviceId, 42);
+
+    answer(-1, 0, &shown);
+    choice = ChoosePortAndIdInDialog({});
+    EXPECT_EQ(shown, "ttyS1/42");
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->deviceId, 42);
+
+    // Within a run the panel's own port comes first.
+    answer(-1, 0, &shown);
+    ChoosePortAndIdInDialog("/dev/ttyS0");
+    EXPECT_EQ(shown, "ttyS0/42");
+    CSettings::UseFile(previous);
 }
 
 } // namespace

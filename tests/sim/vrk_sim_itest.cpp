@@ -100,3 +100,33 @@ TEST(VrkSim, RefusesBadOptionsWithUsageStatus)
 }
 
 } // namespace
+
+namespace {
+
+std::string ReadAll(int fd)
+{
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    return text;
+}
+
+TEST(VrkSim, AnswersHelpAndVersionOnStdoutWithStatusZero)
+{
+    for (const char* option : {"--help", "-h"}) {
+        const Child child = Launch({kProgram, option});
+        ASSERT_GT(child.pid, 0);
+        const std::string out = ReadAll(child.out);
+        EXPECT_EQ(ExitStatus(child.pid), 0) << option;
+        EXPECT_EQ(out.rfind("usage: vrk-sim", 0), 0u) << out;
+        ::close(child.out);
+    }
+    const Child child = Launch({kProgram, "--version"});
+    ASSERT_GT(child.pid, 0);
+    EXPECT_EQ(ReadAll(child.out), "vrk-sim " VRK_VERSION "\n");
+    EXPECT_EQ(ExitStatus(child.pid), 0);
+    ::close(child.out);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "link/ui/ConnectDlg.h"
 
+#include "link/PortDiagnosis.h"
 #include "link/Trace.h"
 #include "link/ports/SerialPorts.h"
 #include "platform/MessageBox.h"
@@ -183,7 +184,7 @@ std::string CConnectDlg::PortForLink() const
 void CConnectDlg::OnOK()
 {
     if (m_strPortName == "NULL") {
-        ShowMessageBox("can't Open the Com");
+        ShowMessageBox(WithAdvice("can't Open the Com", NoPortsAdvice()));
         return;
     }
     accept();

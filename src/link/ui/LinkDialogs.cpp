@@ -1,15 +1,25 @@
 #include "link/ui/LinkDialogs.h"
 
+#include "device/Settings.h"
 #include "link/ui/ConnectDlg.h"
+
+#include <QComboBox>
 
 std::optional<PortChoice> ChoosePortAndIdInDialog(const std::string& presetPort, QWidget* parent,
                                                   const std::string& preferredPort)
 {
-    CConnectDlg dlg(presetPort, parent, preferredPort);
+    // The port used last in this session, else the port and id chosen in the last run.
+    CSettings settings;
+    CConnectDlg dlg(presetPort.empty() ? settings.Port() : presetPort, parent, preferredPort);
+    if (auto* ids = dlg.ControlAs<QComboBox>(CConnectDlg::IDC_DEVICE_ID))
+        ids->setCurrentIndex(settings.DeviceId() - 1);
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     const std::string port = dlg.PortForLink();
-    return PortChoice{port, dlg.DeviceId(),
-                      port == dlg.PortName() ? std::string() : dlg.PortName()};
+    const PortChoice choice{port, dlg.DeviceId(),
+                            port == dlg.PortName() ? std::string() : dlg.PortName()};
+    settings.SetPort(choice.port);
+    settings.SetDeviceId(choice.deviceId);
+    return choice;
 }
 
 void WaitInTransferBox(std::function<bool()> busy, std::function<TransferProgress()> progress,
