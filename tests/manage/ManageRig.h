@@ -5,8 +5,9 @@
 #include "platform/MessageBox.h"
 #include "sim/SimProcessor.h"
 
+#include "device/Settings.h"
 #include <QDir>
-#include <QSettings>
+
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,8 +44,7 @@ class ManageTest : public ::testing::Test
 protected:
     ManageTest()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        m_oldSettings = CSettings::UseFile(settingsDir.filePath(QStringLiteral("VRK.conf")));
         m_oldDir = QDir::currentPath();
         QDir::setCurrent(dir.path());
         Hooks() = PanelHooks{};
@@ -53,6 +53,7 @@ protected:
     {
         Hooks() = PanelHooks{};
         QDir::setCurrent(m_oldDir);
+        CSettings::UseFile(m_oldSettings);
     }
 
     // A panel of the model (0 or 3) connected to the processor, its first recall applied and
@@ -98,6 +99,7 @@ protected:
 
 private:
     QString m_oldDir;
+    QString m_oldSettings;
 };
 
 } // namespace manage_test

@@ -88,16 +88,16 @@ TEST_F(PasswordTest, TheMasterPasswordLocksAndUnlocksButChangesNothing)
               (std::vector<std::string>{"Do you want to LockUp VRK?", "PassWord error"}));
 
     // The settings hold the master password for their owner only.
-    QSettings settings(QStringLiteral("VRK"), QStringLiteral("VRK"));
-    EXPECT_TRUE(settings.fileName().startsWith(settingsDir.path()));
-    EXPECT_EQ(Mode(settings.fileName().toStdString()), 0600);
+    const QString file = CSettings().FileName();
+    EXPECT_TRUE(file.startsWith(settingsDir.path()));
+    EXPECT_EQ(Mode(file.toStdString()), 0600);
 }
 
 TEST_F(PasswordTest, AnEmptyMasterPasswordIsNone)
 {
     {
-        QSettings settings(QStringLiteral("VRK"), QStringLiteral("VRK"));
-        settings.setValue(QString::fromLatin1(kMasterPasswordKey), QString());
+        CSettings settings;
+        settings.SetValue(QString::fromLatin1(kMasterPasswordKey), QString());
     }
     Lock(QString());
     Lock(QString::fromLatin1(kDefaultMasterPassword));
