@@ -436,7 +436,7 @@ std::string CPanelLogic::WithoutLeadingBlanks(const std::string& text)
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-CPanelLogic::ProgramResult CPanelLogic::StoreNamedProgram(int program, const std::string& name)
+CPanelLogic::ProgramResult CPanelLogic::NameProgram(int program, const std::string& name)
 {
     if (!m_bConnected) return ProgramResult::notConnected;
     const std::string kept = WithoutLeadingBlanks(name);
@@ -444,20 +444,21 @@ CPanelLogic::ProgramResult CPanelLogic::StoreNamedProgram(int program, const std
     Data().SetName(kept);
     m_strProgNames[static_cast<size_t>(program)] = kept;
     m_state.m_nProgram = program;
-    StoreProgram(program);
     return ProgramResult::done;
+}
+
+CPanelLogic::ProgramResult CPanelLogic::StoreNamedProgram(int program, const std::string& name)
+{
+    const ProgramResult result = NameProgram(program, name);
+    if (result == ProgramResult::done) StoreProgram(program);
+    return result;
 }
 
 CPanelLogic::ProgramResult CPanelLogic::RecallNamedProgram(int program, const std::string& name)
 {
-    if (!m_bConnected) return ProgramResult::notConnected;
-    const std::string kept = WithoutLeadingBlanks(name);
-    if (kept.empty() || program < 1 || program > kStoredPrograms) return ProgramResult::emptyName;
-    Data().SetName(kept);
-    m_strProgNames[static_cast<size_t>(program)] = kept;
-    m_state.m_nProgram = program;
-    RecallProgram(program);
-    return ProgramResult::done;
+    const ProgramResult result = NameProgram(program, name);
+    if (result == ProgramResult::done) RecallProgram(program);
+    return result;
 }
 
 CPanelLogic::ProgramResult CPanelLogic::DeleteNamedProgram(int program)

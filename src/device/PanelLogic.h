@@ -145,6 +145,8 @@ public:
     std::string Title() const;
 
 private:
+    // The name and current-program bookkeeping a named store or recall shares.
+    ProgramResult NameProgram(int program, const std::string& name);
     void StartPump();
     void StopPump();
     void DarkenMeters();

@@ -2,6 +2,7 @@
 
 #include "app/DevicePanel.h"
 #include "app/EditorRequest.h"
+#include "platform/DialogKeys.h"
 #include "response/graph/FStatic.h"
 
 #include <QKeyEvent>
@@ -91,17 +92,8 @@ void CEditorWindow::showEvent(QShowEvent* event)
 
 void CEditorWindow::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        // Enter and Escape never close an editor: the focus goes to the window itself.
-        setFocus();
-        event->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
+    // Enter and Escape never close an editor.
+    if (!KeepOpenOnEnterOrEscape(*this, *event)) QDialog::keyPressEvent(event);
 }
 
 void CEditorWindow::reject()

@@ -98,9 +98,3 @@ QWidget* MakeGroupBox(const ControlSpec& spec, QWidget* parent, const QColor& ca
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
     return box;
 }
-
-bool IsEnterOrEscape(const QKeyEvent& event)
-{
-    const int key = event.key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
-}

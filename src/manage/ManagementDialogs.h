@@ -1,5 +1,6 @@
 #pragma once
 #include "app/PanelWindows.h"
+#include "platform/DialogKeys.h"
 
 #include <QColor>
 
@@ -14,6 +15,3 @@ void ShootManagementDialogs(CDevicePanel& panel, const QString& suffix, const Sh
 // The management dialogs' group boxes are skinned ones with a caption in `caption`; other
 // controls are left to the template's defaults (nullptr).
 QWidget* MakeGroupBox(const ControlSpec& spec, QWidget* parent, const QColor& caption = {});
-
-// Enter (either key) or Escape: the keys a dialog that never closes by them takes itself.
-bool IsEnterOrEscape(const QKeyEvent& event);

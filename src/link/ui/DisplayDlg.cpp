@@ -1,6 +1,7 @@
 #include "link/ui/DisplayDlg.h"
 
 #include "controls/FontStatic.h"
+#include "platform/DialogKeys.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -81,16 +82,7 @@ void CDisplayDlg::OnTimer(int timerId)
 void CDisplayDlg::keyPressEvent(QKeyEvent* event)
 {
     // Enter and Escape are swallowed: the box keeps the focus and stays open.
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        setFocus();
-        event->accept();
-        return;
-    default:
-        CDialogBase::keyPressEvent(event);
-    }
+    if (!KeepOpenOnEnterOrEscape(*this, *event)) CDialogBase::keyPressEvent(event);
 }
 
 void CDisplayDlg::closeEvent(QCloseEvent* event)
