@@ -1,5 +1,6 @@
 // vrk-sim: a simulated processor on a pseudo-terminal. Prints the device path to open and
 // answers until it is stopped (Ctrl+C or SIGTERM).
+#include "sim/SimFaultSwitches.h"
 #include "sim/SimProcessor.h"
 
 #include <csignal>
@@ -13,11 +14,15 @@ namespace {
 int Usage(const char* problem)
 {
     if (problem) std::cerr << "vrk-sim: " << problem << "\n";
-    std::cerr << "usage: vrk-sim --model 2400|2600|3600|4800 [--id N] [--ident TEXT] [--verbose]\n"
+    std::cerr << "usage: vrk-sim --model 2400|2600|3600|4800 [--id N] [--ident TEXT]\n"
+                 "               [--fault FAULT[,FAULT...]]... [--verbose]\n"
                  "  --model  the processor's model (also 24, 26, 36, 48); default 4800\n"
                  "  --id     its device id, 1 to 250; default 1\n"
                  "  --ident  the 9-character identification it reports; default QZ_P_V1.0\n"
-                 "  --verbose  print every frame received\n";
+                 "  --fault  misbehave on the wire:\n"
+              << SimFaultHelp()
+              << "  --verbose  print every frame received\n"
+                 "After unplug-after the device path is gone and vrk-sim ends (status 0).\n";
     return 2;
 }
 
@@ -40,6 +45,7 @@ int main(int argc, char** argv)
     int model = 3;
     int id = 1;
     std::string ident;
+    SimFaultSwitches faults;
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -58,6 +64,9 @@ int main(int argc, char** argv)
             id = int(value);
         } else if (arg == "--ident" && hasValue) {
             ident = argv[++i];
+        } else if (arg == "--fault" && hasValue) {
+            std::string problem;
+            if (!ParseSimFaults(argv[++i], faults, problem)) return Usage(problem.c_str());
         } else {
             return Usage(("unknown or incomplete option " + arg).c_str());
         }
@@ -71,7 +80,10 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     CSimProcessor processor(model, id);
+    if (!faults.ident.empty()) ident = faults.ident;
     if (!ident.empty()) processor.SetIdentText(ident);
+    if (!faults.model.empty()) processor.SetModelText(faults.model);
+    processor.SetFaults(faults.faults);
     if (verbose) {
         const auto start = std::chrono::steady_clock::now();
         processor.SetFrameObserver([start](const CSimProcessor::LoggedFrame& frame) {
@@ -88,8 +100,14 @@ int main(int argc, char** argv)
     }
     std::cout << processor.SlavePath() << std::endl;
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    // Until a signal stops it, or a fault unplugged the device.
+    const timespec turn{0, 100 * 1000 * 1000};
+    while (sigtimedwait(&stopSignals, nullptr, &turn) < 0) {
+        if (processor.IsUnplugged()) {
+            std::cerr << "vrk-sim: unplugged\n";
+            break;
+        }
+    }
     processor.Stop();
     return 0;
 }
