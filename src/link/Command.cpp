@@ -38,7 +38,12 @@ CCommand::OpenResult CCommand::OpenPort(const std::string& portName, IMessageTar
         return OpenResult::cannotConfigure;
     }
     m_hPanel = panel;
+    // A new connection starts hunting afresh, without the bytes a closed one left behind: the
+    // rest of an answer cut off by the wait limit would otherwise spoil its first answer.
+    m_port.Purge();
     m_nRxCount = 0;
+    m_bSynced = false;
+    m_bSawFF = false;
     return OpenResult::ok;
 }
 

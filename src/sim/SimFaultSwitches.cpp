@@ -17,22 +17,46 @@ constexpr int kMaxFrames = 1000000;
 
 // Every switch that sets a number. "garbage" and "split" also switch their fault on.
 constexpr IntSwitch kIntSwitches[] = {
-    {.name = "silent-after", .field = &SimFaults::silentAfterFrames, .defaultValue = -1,
-     .min = 0, .max = kMaxFrames},
-    {.name = "bad-check", .field = &SimFaults::badCheckAfterFrames, .defaultValue = 0,
-     .min = 0, .max = kMaxFrames},
-    {.name = "bad-check-after", .field = &SimFaults::badCheckAfterFrames, .defaultValue = -1,
-     .min = 0, .max = kMaxFrames},
-    {.name = "unplug-after", .field = &SimFaults::unplugAfterFrames, .defaultValue = -1,
-     .min = 0, .max = kMaxFrames},
-    {.name = "ident-after", .field = &SimFaults::identAfterFrames, .defaultValue = -1,
-     .min = 0, .max = kMaxFrames},
-    {.name = "garbage", .field = &SimFaults::garbageMaxBytes, .defaultValue = 6,
-     .min = 1, .max = 4096},
+    {.name = "silent-after",
+     .field = &SimFaults::silentAfterFrames,
+     .defaultValue = -1,
+     .min = 0,
+     .max = kMaxFrames},
+    {.name = "bad-check",
+     .field = &SimFaults::badCheckAfterFrames,
+     .defaultValue = 0,
+     .min = 0,
+     .max = kMaxFrames},
+    {.name = "bad-check-after",
+     .field = &SimFaults::badCheckAfterFrames,
+     .defaultValue = -1,
+     .min = 0,
+     .max = kMaxFrames},
+    {.name = "unplug-after",
+     .field = &SimFaults::unplugAfterFrames,
+     .defaultValue = -1,
+     .min = 0,
+     .max = kMaxFrames},
+    {.name = "ident-after",
+     .field = &SimFaults::identAfterFrames,
+     .defaultValue = -1,
+     .min = 0,
+     .max = kMaxFrames},
+    {.name = "garbage",
+     .field = &SimFaults::garbageMaxBytes,
+     .defaultValue = 6,
+     .min = 1,
+     .max = 4096},
     {.name = "split", .field = &SimFaults::splitParts, .defaultValue = 3, .min = 1, .max = 64},
-    {.name = "split-gap", .field = &SimFaults::splitDelayMs, .defaultValue = -1, .min = 0,
+    {.name = "split-gap",
+     .field = &SimFaults::splitDelayMs,
+     .defaultValue = -1,
+     .min = 0,
      .max = 10000},
-    {.name = "slow", .field = &SimFaults::answerDelayMs, .defaultValue = -1, .min = 0,
+    {.name = "slow",
+     .field = &SimFaults::answerDelayMs,
+     .defaultValue = -1,
+     .min = 0,
      .max = 60000},
 };
 
@@ -58,7 +82,8 @@ bool ParseOne(std::string_view text, SimFaultSwitches& switches, std::string& er
         if (s.name != name) continue;
         int number = s.defaultValue;
         if (hasValue) {
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+            const auto [end, ec] =
+                std::from_chars(value.data(), value.data() + value.size(), number);
             if (ec != std::errc() || end != value.data() + value.size() || number < s.min ||
                 number > s.max) {
                 error = std::string(name) + " takes a number from " + std::to_string(s.min) +
@@ -71,8 +96,7 @@ bool ParseOne(std::string_view text, SimFaultSwitches& switches, std::string& er
         }
         switches.faults.*s.field = number;
         if (name == "garbage") switches.faults.garbageBetweenFrames = true;
-        if (name == "split" && switches.faults.splitDelayMs == 0)
-            switches.faults.splitDelayMs = 2;
+        if (name == "split" && switches.faults.splitDelayMs == 0) switches.faults.splitDelayMs = 2;
         return true;
     }
     error = "unknown fault " + std::string(text);

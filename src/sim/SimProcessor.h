@@ -36,16 +36,15 @@ struct SimFaults
 {
     int silentAfterFrames = -1; // answers this many received frames, then none (-1: off)
     bool garbageBetweenFrames = false;
-    int garbageMaxBytes = 6; // noise before each answer: 1 to this many bytes, never 0xFF
-    int splitParts = 1;      // each answer in this many writes ...
-    int splitDelayMs = 0;    // ... this far apart
-    int answerDelayMs = 0;   // slow answers
+    int garbageMaxBytes = 6;      // noise before each answer: 1 to this many bytes, never 0xFF
+    int splitParts = 1;           // each answer in this many writes ...
+    int splitDelayMs = 0;         // ... this far apart
+    int answerDelayMs = 0;        // slow answers
     bool mergeReports = false;    // each answer and an unasked report in one write
     int badCheckAfterFrames = -1; // the answer to the frame after these carries a wrong check
     int unplugAfterFrames = -1;   // the frame after these is not answered: the device goes away
     int identAfterFrames = -1; // the frame after these: the identification comes before its answer
 };
-
 
 // A processor in software on the master side of a pseudo-terminal. It keeps a working state
 // (program 0) and 30 programs, acknowledges writes and applies them, answers reads, reports
@@ -128,8 +127,8 @@ private:
         Bytes frame;
         bool unasked = false;
         bool corrupt = false;
-        Bytes merged;   // written in the same write, after the frame
-        Bytes leading;  // an unasked report written just before, in a write of its own
+        Bytes merged;  // written in the same write, after the frame
+        Bytes leading; // an unasked report written just before, in a write of its own
     };
 
     void Run();

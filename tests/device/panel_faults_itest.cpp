@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <functional>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 
 // Faults of the wire at every stage of the panel's work, against the simulated processor over
@@ -410,10 +410,11 @@ TEST_P(PanelFaults, EndsAsSpecifiedAndThePanelConnectsAgain)
 
 std::string RowName(const ::testing::TestParamInfo<std::tuple<Stage, Fault>>& info)
 {
-    static constexpr const char* kStages[] = {"Connect",  "Store",  "Recall", "Delete",
+    static constexpr const char* kStages[] = {"Connect",  "Store",  "Recall",   "Delete",
                                               "Download", "Upload", "IdlePolls"};
-    static constexpr const char* kFaults[] = {"Silence", "Garbage",  "Split", "Merged", "Slow",
-                                              "BadCheck", "WrongIdent", "WrongModel", "Unplug"};
+    static constexpr const char* kFaults[] = {"Silence",    "Garbage",    "Split",
+                                              "Merged",     "Slow",       "BadCheck",
+                                              "WrongIdent", "WrongModel", "Unplug"};
     return std::string(kStages[static_cast<int>(std::get<0>(info.param))]) + "_" +
            kFaults[static_cast<int>(std::get<1>(info.param))];
 }

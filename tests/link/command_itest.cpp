@@ -102,6 +102,23 @@ TEST_F(Session, FrameStartIsFoundOnlyAfterFF)
     EXPECT_EQ(link.QueueCount(), 1);
 }
 
+TEST_F(Session, ANewConnectionForgetsAHalfFrameOfTheLastOne)
+{
+    // The wait limit closed the port in the middle of an answer: its first bytes were read, the
+    // rest waits in the driver. The next connection starts hunting afresh with nothing stale.
+    QueuePolls(2);
+    const Bytes frame = Join({{0xFF}, Ack()});
+    Deliver(Bytes(frame.begin(), frame.begin() + 4));
+    ASSERT_TRUE(link.IsSynced());
+    ASSERT_TRUE(link.ClosePort());
+    pty.WriteMaster(Bytes(frame.begin() + 4, frame.end()));
+    ASSERT_EQ(link.OpenPort(pty.SlavePath(), &panel), CCommand::OpenResult::ok);
+    EXPECT_FALSE(link.IsSynced());
+    EXPECT_FALSE(link.SawFF());
+    Deliver(frame); // the first answer of the new connection is taken
+    EXPECT_EQ(link.QueueCount(), 1);
+}
+
 TEST_F(Session, AFrameInThreePiecesIsProcessedOnce)
 {
     QueuePolls(3);

@@ -33,9 +33,9 @@ TEST(SimFaultSwitches, EachSwitchSetsItsFault)
 
 TEST(SimFaultSwitches, UnknownSwitchesAndBadValuesAreRefused)
 {
-    for (const char* text : {"silence", "silent-after", "silent-after=", "silent-after=x",
-                             "silent-after=-1", "slow=99999999999", "split=0", "ident=",
-                             "merge=1", "garbage,", "unplug-after=3x"}) {
+    for (const char* text :
+         {"silence", "silent-after", "silent-after=", "silent-after=x", "silent-after=-1",
+          "slow=99999999999", "split=0", "ident=", "merge=1", "garbage,", "unplug-after=3x"}) {
         SimFaultSwitches s;
         std::string error;
         EXPECT_FALSE(ParseSimFaults(text, s, error)) << text;
