@@ -142,7 +142,10 @@ void CCommand::DropFrame()
 void CCommand::Answered()
 {
     m_nRxCount = 0;
-    if (m_queue.RemoveHead()) m_pHead = nullptr;
+    // Only a message that went out can have been answered: an unasked report arriving before
+    // the pump writes the head must not take it away unsent (a transfer's end-marked message
+    // lost that way would keep the transfer box open for good).
+    if (m_pHead && m_queue.Head() == m_pHead && m_queue.RemoveHead()) m_pHead = nullptr;
     m_bSynced = false;
     m_bSawFF = false;
 }

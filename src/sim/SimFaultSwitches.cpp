@@ -70,6 +70,10 @@ bool ParseOne(std::string_view text, SimFaultSwitches& switches, std::string& er
         switches.faults.mergeReports = true;
         return true;
     }
+    if (name == "unasked" && !hasValue) {
+        switches.faults.trailingReports = true;
+        return true;
+    }
     if (name == "ident" || name == "model") {
         if (value.empty()) {
             error = std::string(name) + " needs a text";
@@ -124,6 +128,7 @@ const char* SimFaultHelp()
            "  split-gap=MS       ... this far apart (default 2 ms)\n"
            "  slow=MS            every answer this much later\n"
            "  merge              every answer and an unasked report in one write\n"
+           "  unasked            every answer followed by an unasked report, 2 ms later\n"
            "  bad-check[-after=N]  the answer to frame N+1 (default the first) has a wrong check\n"
            "  unplug-after=N     frame N+1 is not answered: the device goes away\n"
            "  ident-after=N      an unasked identification comes just before answer N+1\n"

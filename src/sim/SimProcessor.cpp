@@ -444,6 +444,7 @@ void CSimProcessor::StrikeFaults(std::optional<Answer>& answer)
     };
     if (strikes(m_faults.badCheckAfterFrames)) answer->corrupt = true;
     if (m_faults.mergeReports) answer->merged = report(kUserProgramsItem);
+    if (m_faults.trailingReports) answer->trailing = report(kUserProgramsItem);
     if (strikes(m_faults.identAfterFrames)) answer->leading = report(kIdentItem);
 }
 
@@ -672,6 +673,13 @@ void CSimProcessor::Send(const Answer& answer)
         if (answer.unasked) m_nextSendAllowed = m_lastSend + milliseconds(kUnaskedGapMs);
     }
     m_cv.notify_all();
+    if (!answer.trailing.empty() && Pause(Clock::now() + kLeadingGap)) {
+        Bytes report{kLeadByte};
+        report.insert(report.end(), answer.trailing.begin(), answer.trailing.end());
+        WriteAll(report.data(), report.size());
+        std::lock_guard lock(m_mutex);
+        m_sent.push_back({Clock::now(), answer.trailing});
+    }
 }
 
 void CSimProcessor::WriteAll(const uint8_t* data, size_t size)

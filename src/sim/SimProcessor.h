@@ -41,6 +41,7 @@ struct SimFaults
     int splitDelayMs = 0;         // ... this far apart
     int answerDelayMs = 0;        // slow answers
     bool mergeReports = false;    // each answer and an unasked report in one write
+    bool trailingReports = false; // each answer followed by an unasked report, a moment later
     int badCheckAfterFrames = -1; // the answer to the frame after these carries a wrong check
     int unplugAfterFrames = -1;   // the frame after these is not answered: the device goes away
     int identAfterFrames = -1; // the frame after these: the identification comes before its answer
@@ -127,8 +128,9 @@ private:
         Bytes frame;
         bool unasked = false;
         bool corrupt = false;
-        Bytes merged;  // written in the same write, after the frame
-        Bytes leading; // an unasked report written just before, in a write of its own
+        Bytes merged;   // written in the same write, after the frame
+        Bytes leading;  // an unasked report written just before, in a write of its own
+        Bytes trailing; // an unasked report written just after, in a write of its own
     };
 
     void Run();

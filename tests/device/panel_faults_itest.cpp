@@ -412,9 +412,9 @@ std::string RowName(const ::testing::TestParamInfo<std::tuple<Stage, Fault>>& in
 {
     static constexpr const char* kStages[] = {"Connect",  "Store",  "Recall",   "Delete",
                                               "Download", "Upload", "IdlePolls"};
-    static constexpr const char* kFaults[] = {"Silence",    "Garbage",    "Split",
-                                              "Merged",     "Slow",       "BadCheck",
-                                              "WrongIdent", "WrongModel", "Unplug"};
+    static constexpr const char* kFaults[] = {"Silence",    "Garbage", "Split",    "Merged",
+                                              "Unasked",    "Slow",    "BadCheck", "WrongIdent",
+                                              "WrongModel", "Unplug"};
     return std::string(kStages[static_cast<int>(std::get<0>(info.param))]) + "_" +
            kFaults[static_cast<int>(std::get<1>(info.param))];
 }

@@ -44,9 +44,15 @@ protected:
         link.SetOutputCount(4);
     }
 
-    // The processor sends bytes; the session reads them on the port's next event.
-    void Deliver(const Bytes& bytes)
+    // The processor sends bytes; the session reads them on the port's next event. The head is
+    // written first, as the pump would have done, unless the bytes come unasked.
+    void Deliver(const Bytes& bytes, bool asked = true)
     {
+        CSendData* head = link.Head();
+        if (asked && head && head->IsUnsent()) {
+            link.SendHead();
+            head->SetUnsent(false);
+        }
         const size_t before = panel.PostedCount();
         pty.WriteMaster(bytes);
         ASSERT_TRUE(panel.WaitForPosted(before + 1));
@@ -116,6 +122,18 @@ TEST_F(Session, ANewConnectionForgetsAHalfFrameOfTheLastOne)
     EXPECT_FALSE(link.IsSynced());
     EXPECT_FALSE(link.SawFF());
     Deliver(frame); // the first answer of the new connection is taken
+    EXPECT_EQ(link.QueueCount(), 1);
+}
+
+TEST_F(Session, AnUnaskedReportNeverTakesAMessageThatWasNotWritten)
+{
+    // The processor reports its program count while the next message waits for the pump.
+    QueuePolls(2);
+    const Bytes report = Join({{0xFF}, FrameBytes(kTypeData, 0, kKindSystem, 4, 0, {12})});
+    Deliver(report, false);
+    EXPECT_EQ(link.QueueCount(), 2);
+    EXPECT_EQ(link.RxSet().UserPrograms(), 12);
+    Deliver(Join({{0xFF}, Ack()})); // the answer to the head, once written, removes it
     EXPECT_EQ(link.QueueCount(), 1);
 }
 

@@ -11,7 +11,7 @@ TEST(SimFaultSwitches, EachSwitchSetsItsFault)
     std::string error;
     ASSERT_TRUE(ParseSimFaults("silent-after=12,garbage=40,split,slow=25", s, error)) << error;
     ASSERT_TRUE(ParseSimFaults("bad-check-after=3", s, error)) << error;
-    ASSERT_TRUE(ParseSimFaults("unplug-after=7,ident-after=2,merge", s, error)) << error;
+    ASSERT_TRUE(ParseSimFaults("unplug-after=7,ident-after=2,merge,unasked", s, error)) << error;
     ASSERT_TRUE(ParseSimFaults("ident=QZ_P_X1.0,model=2400", s, error)) << error;
     EXPECT_EQ(s.faults.silentAfterFrames, 12);
     EXPECT_TRUE(s.faults.garbageBetweenFrames);
@@ -23,6 +23,7 @@ TEST(SimFaultSwitches, EachSwitchSetsItsFault)
     EXPECT_EQ(s.faults.unplugAfterFrames, 7);
     EXPECT_EQ(s.faults.identAfterFrames, 2);
     EXPECT_TRUE(s.faults.mergeReports);
+    EXPECT_TRUE(s.faults.trailingReports);
     EXPECT_EQ(s.ident, "QZ_P_X1.0");
     EXPECT_EQ(s.model, "2400");
 
