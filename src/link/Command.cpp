@@ -41,7 +41,12 @@ CCommand::OpenResult CCommand::OpenPort(const std::string& portName, IMessageTar
         return OpenResult::cannotConfigure;
     }
     m_hPanel = panel;
+    // A new connection starts hunting afresh, without the bytes a closed one left behind: the
+    // rest of an answer cut off by the wait limit would otherwise spoil its first answer.
+    m_port.Purge();
     m_nRxCount = 0;
+    m_bSynced = false;
+    m_bSawFF = false;
     return OpenResult::ok;
 }
 
@@ -146,7 +151,10 @@ void CCommand::Answered()
 {
     ++m_nAnswers;
     m_nRxCount = 0;
-    if (m_queue.RemoveHead()) m_pHead = nullptr;
+    // Only a message that went out can have been answered: an unasked report arriving before
+    // the pump writes the head must not take it away unsent (a transfer's end-marked message
+    // lost that way would keep the transfer box open for good).
+    if (m_pHead && m_queue.Head() == m_pHead && m_queue.RemoveHead()) m_pHead = nullptr;
     m_bSynced = false;
     m_bSawFF = false;
 }

@@ -30,6 +30,7 @@ constexpr int kSystemTextWidth = 27;  // the "Information" and "Interface" texts
 constexpr int kShortTextWidth = 7;
 constexpr auto kNewConnectionGap = milliseconds(1000); // silence that ends a connection
 constexpr auto kStaleInput = milliseconds(500);        // a partial frame left this long is noise
+constexpr auto kLeadingGap = milliseconds(2);          // an unasked report, then the answer
 
 PackedProgram InitialProgram(int p)
 {
@@ -109,6 +110,8 @@ bool CSimProcessor::Start(std::string* error)
     m_strSlavePath = name;
     m_rx.clear();
     m_bStopping = false;
+    m_bUnplugNow = false;
+    m_bUnplugged = false;
     m_thread = std::thread(&CSimProcessor::Run, this);
     return true;
 }
@@ -133,8 +136,37 @@ void CSimProcessor::Unplug()
     Stop();
 }
 
+void CSimProcessor::UnplugFromThread()
+{
+    std::lock_guard lock(m_mutex);
+    for (int* fd : {&m_master, &m_slave}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+    m_bUnplugged = true;
+}
+
+bool CSimProcessor::IsUnplugged() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bUnplugged;
+}
+
+int CSimProcessor::WithheldCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nWithheld;
+}
+
+int CSimProcessor::SpoiledCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nSpoiled;
+}
+
 void CSimProcessor::CloseDescriptors()
 {
+    std::lock_guard lock(m_mutex);
     for (int* fd : {&m_master, &m_slave, &m_wake[0], &m_wake[1]}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
@@ -288,6 +320,7 @@ void CSimProcessor::Run()
             uint8_t chunk[512];
             const ssize_t got = ::read(m_master, chunk, sizeof chunk);
             if (got > 0) TakeBytes(chunk, size_t(got));
+            if (m_bUnplugNow) return; // the terminal is gone; Stop() joins the thread
         } else if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
             // Cannot happen while the processor holds its slave descriptor; never spin on it.
             if (!Pause(Clock::now() + milliseconds(50))) return;
@@ -350,6 +383,10 @@ void CSimProcessor::ParseFrames()
         const Bytes frame(m_rx.begin(), m_rx.begin() + long(length));
         m_rx.erase(m_rx.begin(), m_rx.begin() + long(length));
         if (std::optional<Answer> answer = Handle(frame)) Send(*answer);
+        if (m_bUnplugNow) {
+            UnplugFromThread();
+            return;
+        }
     }
 }
 
@@ -374,6 +411,7 @@ std::optional<CSimProcessor::Answer> CSimProcessor::Handle(std::span<const uint8
         ++m_nFramesSinceFaults;
         const bool silent =
             m_faults.silentAfterFrames >= 0 && m_nFramesSinceFaults > m_faults.silentAfterFrames;
+        if (h.address == m_nDeviceId && silent) ++m_nWithheld;
         if (h.address == m_nDeviceId && !silent) {
             const bool levelPoll =
                 h.type == kTypeRead && h.kind == kKindSystem && h.item == kLevelItem;
@@ -383,11 +421,33 @@ std::optional<CSimProcessor::Answer> CSimProcessor::Handle(std::span<const uint8
                 m_nPollsInARow = 0;
                 answer = h.type == kTypeWrite ? HandleWrite(h, parsed->payload) : HandleRead(h);
             }
+            StrikeFaults(answer);
         }
     }
     m_cv.notify_all();
     if (observer) observer(logged);
     return answer;
+}
+
+void CSimProcessor::StrikeFaults(std::optional<Answer>& answer)
+{
+    const int frame = m_nFramesSinceFaults; // 1 for the first frame since the faults were set
+    auto strikes = [frame](int after) { return after >= 0 && frame == after + 1; };
+    if (strikes(m_faults.unplugAfterFrames)) {
+        answer.reset();
+        m_bUnplugNow = true;
+        ++m_nWithheld;
+        return;
+    }
+    if (!answer) return;
+    auto report = [this](int item) {
+        const FrameHeader h{kTypeData, uint8_t(m_nDeviceId), 0, kKindSystem, uint8_t(item), 0};
+        return Data(h, SystemData(item, 0));
+    };
+    if (strikes(m_faults.badCheckAfterFrames)) answer->corrupt = true;
+    if (m_faults.mergeReports) answer->merged = report(kUserProgramsItem);
+    if (m_faults.trailingReports) answer->trailing = report(kUserProgramsItem);
+    if (strikes(m_faults.identAfterFrames)) answer->leading = report(kIdentItem);
 }
 
 std::optional<CSimProcessor::Answer> CSimProcessor::HandleLevelPoll(const FrameHeader& h)
@@ -403,7 +463,7 @@ std::optional<CSimProcessor::Answer> CSimProcessor::HandleLevelPoll(const FrameH
     }
     ++m_nPollsInARow;
     ++m_nLevelTick;
-    return Answer{Data(h, SystemData(kLevelItem, 0)), false};
+    return Answer{Data(h, SystemData(kLevelItem, 0))};
 }
 
 std::optional<CSimProcessor::Answer> CSimProcessor::HandleWrite(const FrameHeader& h,
@@ -447,7 +507,7 @@ std::optional<CSimProcessor::Answer> CSimProcessor::HandleWrite(const FrameHeade
             }
         }
     }
-    return Answer{Ack(h), false};
+    return Answer{Ack(h)};
 }
 
 std::optional<CSimProcessor::Answer> CSimProcessor::HandleRead(const FrameHeader& h)
@@ -459,17 +519,17 @@ std::optional<CSimProcessor::Answer> CSimProcessor::HandleRead(const FrameHeader
             m_programs[0].m_inputs[h.item] = m_programs[size_t(p)].m_inputs[h.item];
             if (h.item == 0) m_programs[0].m_strName = m_programs[size_t(p)].m_strName;
         }
-        return Answer{Data(h, EncodeInputData(m_programs[size_t(p)].m_inputs[h.item])), false};
+        return Answer{Data(h, EncodeInputData(m_programs[size_t(p)].m_inputs[h.item]))};
     }
     if (p <= kPrograms && h.kind == kKindOutput && h.item < kPackedOutputs) {
         if (recall) m_programs[0].m_outputs[h.item] = m_programs[size_t(p)].m_outputs[h.item];
-        return Answer{Data(h, EncodeOutputData(m_programs[size_t(p)].m_outputs[h.item])), false};
+        return Answer{Data(h, EncodeOutputData(m_programs[size_t(p)].m_outputs[h.item]))};
     }
-    if (h.kind == kKindSystem) return Answer{Data(h, SystemData(h.item, p)), false};
+    if (h.kind == kKindSystem) return Answer{Data(h, SystemData(h.item, p))};
     // Something it does not know still gets an answer, or the PC would wait for it.
     FrameHeader ack = h;
     ack.type = kTypeAckAlt;
-    return Answer{Data(ack, {}), false};
+    return Answer{Data(ack, {})};
 }
 
 CSimProcessor::Bytes CSimProcessor::SystemData(int item, int program) const
@@ -564,7 +624,7 @@ void CSimProcessor::Send(const Answer& answer)
     {
         std::lock_guard lock(m_mutex);
         faults = m_faults;
-        corrupt = std::exchange(m_bCorruptNext, false);
+        corrupt = std::exchange(m_bCorruptNext, false) || answer.corrupt;
         notBefore = m_nextSendAllowed;
         if (answer.unasked)
             notBefore = std::max(notBefore, m_lastSend + milliseconds(kUnaskedGapMs));
@@ -576,15 +636,30 @@ void CSimProcessor::Send(const Answer& answer)
     if (corrupt) frame[frame.size() - 2] ^= 0x5A;
     if (faults.garbageBetweenFrames) {
         // Noise the PC's hunt skips: never 0xFF, which would start a frame.
-        Bytes garbage(1 + m_nGarbageSeed % 6);
+        Bytes garbage(1 + m_nGarbageSeed % unsigned(std::max(1, faults.garbageMaxBytes)));
         for (auto& b : garbage) {
             m_nGarbageSeed = m_nGarbageSeed * 1103515245u + 12345u;
             b = uint8_t((m_nGarbageSeed >> 16) % 0xFF);
         }
         WriteAll(garbage.data(), garbage.size());
     }
+    if (!answer.leading.empty()) {
+        // An unasked report that happens to come just before the answer, in a write of its own.
+        Bytes report{kLeadByte};
+        report.insert(report.end(), answer.leading.begin(), answer.leading.end());
+        WriteAll(report.data(), report.size());
+        {
+            std::lock_guard lock(m_mutex);
+            m_sent.push_back({Clock::now(), answer.leading});
+        }
+        if (!Pause(Clock::now() + kLeadingGap)) return;
+    }
     Bytes wire{kLeadByte};
     wire.insert(wire.end(), frame.begin(), frame.end());
+    if (!answer.merged.empty()) {
+        wire.push_back(kLeadByte);
+        wire.insert(wire.end(), answer.merged.begin(), answer.merged.end());
+    }
     const size_t parts = size_t(std::max(1, faults.splitParts));
     const size_t partSize = (wire.size() + parts - 1) / parts;
     for (size_t at = 0; at < wire.size(); at += partSize) {
@@ -595,9 +670,18 @@ void CSimProcessor::Send(const Answer& answer)
         std::lock_guard lock(m_mutex);
         m_lastSend = Clock::now();
         m_sent.push_back({m_lastSend, frame});
+        if (corrupt) ++m_nSpoiled; // counted once the spoiled answer is on the line
+        if (!answer.merged.empty()) m_sent.push_back({m_lastSend, answer.merged});
         if (answer.unasked) m_nextSendAllowed = m_lastSend + milliseconds(kUnaskedGapMs);
     }
     m_cv.notify_all();
+    if (!answer.trailing.empty() && Pause(Clock::now() + kLeadingGap)) {
+        Bytes report{kLeadByte};
+        report.insert(report.end(), answer.trailing.begin(), answer.trailing.end());
+        WriteAll(report.data(), report.size());
+        std::lock_guard lock(m_mutex);
+        m_sent.push_back({Clock::now(), answer.trailing});
+    }
 }
 
 void CSimProcessor::WriteAll(const uint8_t* data, size_t size)

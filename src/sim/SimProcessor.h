@@ -30,14 +30,21 @@ struct SimSettings
     std::string shortText = "SIM";
 };
 
-// What can go wrong on the wire, switched on by tests (all off by default).
+// What can go wrong on the wire (all off by default). Frame counts run from the moment the
+// faults were set: "after N" means the first N frames received are answered as usual.
 struct SimFaults
 {
     int silentAfterFrames = -1; // answers this many received frames, then none (-1: off)
     bool garbageBetweenFrames = false;
-    int splitParts = 1;    // each answer in this many writes ...
-    int splitDelayMs = 0;  // ... this far apart
-    int answerDelayMs = 0; // slow answers
+    int garbageMaxBytes = 6;      // noise before each answer: 1 to this many bytes, never 0xFF
+    int splitParts = 1;           // each answer in this many writes ...
+    int splitDelayMs = 0;         // ... this far apart
+    int answerDelayMs = 0;        // slow answers
+    bool mergeReports = false;    // each answer and an unasked report in one write
+    bool trailingReports = false; // each answer followed by an unasked report, a moment later
+    int badCheckAfterFrames = -1; // the answer to the frame after these carries a wrong check
+    int unplugAfterFrames = -1;   // the frame after these is not answered: the device goes away
+    int identAfterFrames = -1; // the frame after these: the identification comes before its answer
 };
 
 // A processor in software on the master side of a pseudo-terminal. It keeps a working state
@@ -85,6 +92,12 @@ public:
     void SetModelText(const std::string& model); // 4 characters, the model's by default
     // The device goes away: both sides of the terminal close, as when a cable is pulled.
     void Unplug();
+    // True once the device went away by itself (a fault's unplug-after).
+    bool IsUnplugged() const;
+    // How often a fault struck: answers withheld (silence, unplug) and answers spoiled (a wrong
+    // check byte). A test that sees them grow knows no good answer is coming.
+    int WithheldCount() const;
+    int SpoiledCount() const;
 
     // Every good frame received, with the time it was complete, and the count of bad ones.
     std::vector<LoggedFrame> FrameLog() const;
@@ -111,8 +124,13 @@ private:
     using Bytes = std::vector<uint8_t>;
     struct Answer
     {
+        explicit Answer(Bytes f, bool u = false) : frame(std::move(f)), unasked(u) {}
         Bytes frame;
         bool unasked = false;
+        bool corrupt = false;
+        Bytes merged;   // written in the same write, after the frame
+        Bytes leading;  // an unasked report written just before, in a write of its own
+        Bytes trailing; // an unasked report written just after, in a write of its own
     };
 
     void Run();
@@ -122,6 +140,9 @@ private:
     std::optional<Answer> HandleWrite(const FrameHeader& h, std::span<const uint8_t> payload);
     std::optional<Answer> HandleRead(const FrameHeader& h);
     std::optional<Answer> HandleLevelPoll(const FrameHeader& h);
+    // Applies the frame-counted faults to the answer about to go out (with m_mutex held).
+    void StrikeFaults(std::optional<Answer>& answer);
+    void UnplugFromThread();
     Bytes SystemData(int item, int program) const;
     Bytes Ack(const FrameHeader& h) const;
     Bytes Data(const FrameHeader& h, const Bytes& payload) const;
@@ -147,6 +168,10 @@ private:
     SimSettings m_settings;
     SimFaults m_faults;
     bool m_bCorruptNext = false;
+    bool m_bUnplugged = false;
+    bool m_bUnplugNow = false; // the processor's thread only
+    int m_nWithheld = 0;
+    int m_nSpoiled = 0;
     std::string m_strIdent;
     std::string m_strModel;
     std::vector<LoggedFrame> m_log;

@@ -1,5 +1,6 @@
 // vrk-sim: a simulated processor on a pseudo-terminal. Prints the device path to open and
 // answers until it is stopped (Ctrl+C or SIGTERM).
+#include "sim/SimFaultSwitches.h"
 #include "sim/SimProcessor.h"
 
 #include <csignal>
@@ -10,21 +11,28 @@
 
 namespace {
 
-constexpr const char* kUsageText =
-    "usage: vrk-sim [--model 2400|2600|3600|4800] [--id N] [--ident TEXT] [--verbose]\n"
-    "       vrk-sim --help | --version\n"
-    "  --model    the processor's model (also 24, 26, 36, 48); default 4800\n"
-    "  --id       its device id, 1 to 250; default 1\n"
-    "  --ident    the 9-character identification it reports; default QZ_P_V1.0\n"
-    "  --verbose  print every frame received on stderr\n"
-    "  -h, --help print this and end\n"
-    "  --version  print the version and end\n"
-    "Prints the device path to open and answers there until Ctrl+C or SIGTERM.\n";
+void PrintUsage(std::ostream& out)
+{
+    out << "usage: vrk-sim [--model 2400|2600|3600|4800] [--id N] [--ident TEXT]\n"
+           "               [--fault FAULT[,FAULT...]]... [--verbose]\n"
+           "       vrk-sim --help | --version\n"
+           "  --model    the processor's model (also 24, 26, 36, 48); default 4800\n"
+           "  --id       its device id, 1 to 250; default 1\n"
+           "  --ident    the 9-character identification it reports; default QZ_P_V1.0\n"
+           "  --fault    misbehave on the wire:\n"
+        << SimFaultHelp()
+        << "  --verbose  print every frame received on stderr\n"
+           "  -h, --help print this and end\n"
+           "  --version  print the version and end\n"
+           "Prints the device path to open and answers there until Ctrl+C or SIGTERM.\n"
+           "After unplug-after the device path is gone and vrk-sim ends (status 0).\n";
+}
 
 // A usage error: what is wrong and the usage on stderr, status 2.
 int Usage(const char* problem)
 {
-    std::cerr << "vrk-sim: " << problem << "\n" << kUsageText;
+    std::cerr << "vrk-sim: " << problem << "\n";
+    PrintUsage(std::cerr);
     return 2;
 }
 
@@ -47,12 +55,13 @@ int main(int argc, char** argv)
     int model = 3;
     int id = 1;
     std::string ident;
+    SimFaultSwitches faults;
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsageText;
+            PrintUsage(std::cout);
             return 0;
         }
         if (arg == "--version") {
@@ -72,6 +81,9 @@ int main(int argc, char** argv)
             id = int(value);
         } else if (arg == "--ident" && hasValue) {
             ident = argv[++i];
+        } else if (arg == "--fault" && hasValue) {
+            std::string problem;
+            if (!ParseSimFaults(argv[++i], faults, problem)) return Usage(problem.c_str());
         } else {
             return Usage(("unknown or incomplete option " + arg).c_str());
         }
@@ -85,7 +97,10 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     CSimProcessor processor(model, id);
+    if (!faults.ident.empty()) ident = faults.ident;
     if (!ident.empty()) processor.SetIdentText(ident);
+    if (!faults.model.empty()) processor.SetModelText(faults.model);
+    processor.SetFaults(faults.faults);
     if (verbose) {
         const auto start = std::chrono::steady_clock::now();
         processor.SetFrameObserver([start](const CSimProcessor::LoggedFrame& frame) {
@@ -102,8 +117,14 @@ int main(int argc, char** argv)
     }
     std::cout << processor.SlavePath() << std::endl;
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    // Until a signal stops it, or a fault unplugged the device.
+    const timespec turn{0, 100 * 1000 * 1000};
+    while (sigtimedwait(&stopSignals, nullptr, &turn) < 0) {
+        if (processor.IsUnplugged()) {
+            std::cerr << "vrk-sim: unplugged\n";
+            break;
+        }
+    }
     processor.Stop();
     return 0;
 }

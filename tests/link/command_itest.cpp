@@ -44,9 +44,15 @@ protected:
         link.SetOutputCount(4);
     }
 
-    // The processor sends bytes; the session reads them on the port's next event.
-    void Deliver(const Bytes& bytes)
+    // The processor sends bytes; the session reads them on the port's next event. The head is
+    // written first, as the pump would have done, unless the bytes come unasked.
+    void Deliver(const Bytes& bytes, bool asked = true)
     {
+        CSendData* head = link.Head();
+        if (asked && head && head->IsUnsent()) {
+            link.SendHead();
+            head->SetUnsent(false);
+        }
         const size_t before = panel.PostedCount();
         pty.WriteMaster(bytes);
         ASSERT_TRUE(panel.WaitForPosted(before + 1));
@@ -99,6 +105,35 @@ TEST_F(Session, FrameStartIsFoundOnlyAfterFF)
     EXPECT_EQ(link.QueueCount(), 2);
     Deliver({0x13, 0xFF}); // 0xFF at the end of one read ...
     Deliver(Ack());        // ... and 0xA5 at the start of the next
+    EXPECT_EQ(link.QueueCount(), 1);
+}
+
+TEST_F(Session, ANewConnectionForgetsAHalfFrameOfTheLastOne)
+{
+    // The wait limit closed the port in the middle of an answer: its first bytes were read, the
+    // rest waits in the driver. The next connection starts hunting afresh with nothing stale.
+    QueuePolls(2);
+    const Bytes frame = Join({{0xFF}, Ack()});
+    Deliver(Bytes(frame.begin(), frame.begin() + 4));
+    ASSERT_TRUE(link.IsSynced());
+    ASSERT_TRUE(link.ClosePort());
+    pty.WriteMaster(Bytes(frame.begin() + 4, frame.end()));
+    ASSERT_EQ(link.OpenPort(pty.SlavePath(), &panel), CCommand::OpenResult::ok);
+    EXPECT_FALSE(link.IsSynced());
+    EXPECT_FALSE(link.SawFF());
+    Deliver(frame); // the first answer of the new connection is taken
+    EXPECT_EQ(link.QueueCount(), 1);
+}
+
+TEST_F(Session, AnUnaskedReportNeverTakesAMessageThatWasNotWritten)
+{
+    // The processor reports its program count while the next message waits for the pump.
+    QueuePolls(2);
+    const Bytes report = Join({{0xFF}, FrameBytes(kTypeData, 0, kKindSystem, 4, 0, {12})});
+    Deliver(report, false);
+    EXPECT_EQ(link.QueueCount(), 2);
+    EXPECT_EQ(link.RxSet().UserPrograms(), 12);
+    Deliver(Join({{0xFF}, Ack()})); // the answer to the head, once written, removes it
     EXPECT_EQ(link.QueueCount(), 1);
 }
 

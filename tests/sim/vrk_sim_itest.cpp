@@ -86,12 +86,40 @@ TEST(VrkSim, PrintsItsDeviceAnswersThereAndStopsOnSignal)
     ::close(child.out);
 }
 
+TEST(VrkSim, FaultSwitchesReachTheWireAndAnUnplugEndsIt)
+{
+    const Child child = Launch({kProgram, "--model", "24", "--fault", "bad-check,unplug-after=1"});
+    ASSERT_GT(child.pid, 0);
+    const std::string path = ReadLine(child.out);
+    CSerialEx port;
+    ASSERT_EQ(port.Open(path), SerialResult::kSuccess);
+    ASSERT_EQ(port.SetupReadTimeouts(CSerial::EReadTimeoutBlocking), SerialResult::kSuccess);
+    const auto poll = BuildFrame({kTypeRead, 1, 0, kKindSystem, 3, 0}, std::vector<uint8_t>(8, 0));
+    const uint8_t prefix[] = {0xFF, 0xA5, 0xA5};
+    port.Write(prefix, 3, nullptr, 150);
+    port.Write(poll->Bytes(), size_t(poll->Length()), nullptr, 150);
+    uint8_t answer[1 + 11 + 12] = {};
+    size_t n = 0;
+    EXPECT_EQ(port.Read(answer, sizeof answer, &n, 3000), SerialResult::kSuccess);
+    ASSERT_EQ(n, sizeof answer);
+    EXPECT_TRUE(answer[0] == 0xFF && answer[1] == kFrameStart);
+    EXPECT_FALSE(IsGoodFrame(std::span(answer + 1, sizeof answer - 1))); // the check is wrong
+    // The second frame finds the device gone: the program ends by itself.
+    port.Write(prefix, 3, nullptr, 150);
+    port.Write(poll->Bytes(), size_t(poll->Length()), nullptr, 150);
+    EXPECT_EQ(ExitStatus(child.pid), 0);
+    port.Close();
+    ::close(child.out);
+}
+
 TEST(VrkSim, RefusesBadOptionsWithUsageStatus)
 {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{kProgram, "--model", "5000"},
           std::vector<std::string>{kProgram, "--id", "251"},
-          std::vector<std::string>{kProgram, "--id"}, std::vector<std::string>{kProgram, "-x"}}) {
+          std::vector<std::string>{kProgram, "--id"}, std::vector<std::string>{kProgram, "-x"},
+          std::vector<std::string>{kProgram, "--fault", "silent-after=x"},
+          std::vector<std::string>{kProgram, "--fault"}}) {
         const Child child = Launch(args);
         ASSERT_GT(child.pid, 0);
         EXPECT_EQ(ExitStatus(child.pid), 2) << args[1];
