@@ -21,6 +21,16 @@
 // answered; once the fault is lifted a new connect succeeds; no thread is left running.
 namespace {
 
+// The messages as the operator reads them first: the text of the message box, without the
+// line of advice that may follow it.
+std::vector<std::string> FirstLines(const std::vector<std::string>& texts)
+{
+    std::vector<std::string> first;
+    for (const std::string& text : texts)
+        first.push_back(text.substr(0, text.find('\n')));
+    return first;
+}
+
 using Bytes = std::vector<uint8_t>;
 
 enum class Stage { connect, store, recall, erase, download, upload, idle };
@@ -334,7 +344,7 @@ TEST_P(PanelFaults, EndsAsSpecifiedAndThePanelConnectsAgain)
 
     const std::vector<std::string> expected = ExpectedMessages(fault);
     const bool failed = !expected.empty();
-    EXPECT_EQ(view.MessageTexts(), expected);
+    EXPECT_EQ(FirstLines(view.MessageTexts()), expected);
     EXPECT_FALSE(panel->IsBusy());
     EXPECT_FALSE(boxClosedBusy) << "the transfer box closed while the panel was busy";
     const bool transfer = stage != Stage::erase && stage != Stage::idle;
