@@ -142,9 +142,9 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
 const PanelFamily* ChooseFamily(const Options& options, const std::string& file, std::ostream& err)
 {
     const auto it = options.named.find("--model");
-    return Vrkctl::ChooseFamily(
-        it == options.named.end() ? std::nullopt : std::optional<std::string>(it->second), file,
-        err);
+    return Vrkctl::ChooseFamily(it == options.named.end() ? std::nullopt
+                                                          : std::optional<std::string>(it->second),
+                                file, err);
 }
 
 std::optional<int> ProgramNumber(const std::string& text, std::ostream& err)
@@ -422,7 +422,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << "vrkctl " VRK_VERSION "\n";
         return ok;
     }
-    if (!args.empty() && IsScriptCommand(args[0])) return RunScriptCommand(args, out, err, errIsTerminal);
+    if (!args.empty() && IsScriptCommand(args[0]))
+        return RunScriptCommand(args, out, err, errIsTerminal);
     const std::optional<Options> options = Parse(args, err);
     if (!options) {
         err << kUsageText;
