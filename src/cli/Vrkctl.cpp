@@ -1,7 +1,7 @@
 #include "cli/Vrkctl.h"
 
-#include "cli/ConsoleView.h"
-#include "cli/ProgressLine.h"
+#include "cli/DeviceSession.h"
+#include "cli/ScriptCommands.h"
 #include "device/PanelLogic.h"
 #include "device/ReportTable.h"
 #include "link/ports/SerialPorts.h"
@@ -24,11 +24,6 @@
 namespace Vrkctl {
 namespace {
 
-constexpr int kRecallLimitMs = 60 * 1000;
-constexpr int kIdentLimitMs = 2000;
-constexpr int kSettleLimitMs = 10 * 60 * 1000;
-constexpr const char* kReadErrorText = "File read Error";
-constexpr const char* kWriteErrorText = "MusicFile Write Error";
 constexpr const char* kEmptyNameText = "Program Name is not empty";
 
 constexpr const char* kUsageText =
@@ -44,17 +39,24 @@ constexpr const char* kUsageText =
     "       vrkctl report   FILE [--model M] [--format text|csv]\n"
     "       vrkctl report   FILE [--model M] --format pdf [--curves] --output OUT.pdf\n"
     "       vrkctl response FILE --channel A|B|C|D|1..8 [--format csv]\n"
+    "       vrkctl show     FILE | --port DEV [--id N] [--model M] [--format text|json]\n"
+    "       vrkctl set      FILE | --port DEV [--id N] [--model M] NAME=VALUE...\n"
+    "       vrkctl diff     A B   (each a FILE or --port DEV [--id N]) [--model M]\n"
     "       vrkctl help | --help | -h | --version\n"
     "  --port DEV    the serial port, a device path or a name in /dev\n"
     "  --id N        the processor's device id, 1 to 250; default 1\n"
     "  --model M     2400, 2600, 3600 or 4800 (also 24 ... 48); default from the file's\n"
     "                extension, else 4800\n"
-    "  --format F    report: text, csv or pdf; response: csv\n"
+    "  --format F    report: text, csv or pdf; response: csv; show: text or json\n"
     "  --output OUT  report --format pdf: the PDF file to write\n"
     "  --curves      report --format pdf: add the response curves of every channel\n"
     "  --channel CH  response: the input A to D or the output 1 to 8\n"
     "  -q, --quiet   no progress and no closing line\n"
-    "Exit status: 0 done, 1 device or link failure, 2 usage error, 3 file error.\n";
+    "  NAME=VALUE    set: a parameter as show names it (CH1.gain=-6, CHA.delay=3.4ms)\n"
+    "Exit status: 0 done, 1 device or link failure, 2 usage error, 3 file error.\n"
+    "set --port exits 1 when the processor does not hold a value set, 2 when a value is\n"
+    "refused (nothing is written); diff exits 0 when nothing differs, 1 when something does,\n"
+    "2 on trouble.\n";
 
 struct Options
 {
@@ -137,25 +139,12 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
     return options;
 }
 
-// --model, else the model a file's extension names (".dia24", ".dat36" ...), else 4 in/8 out.
 const PanelFamily* ChooseFamily(const Options& options, const std::string& file, std::ostream& err)
 {
-    if (auto it = options.named.find("--model"); it != options.named.end()) {
-        // The model texts ("2400" ... "4800") as the processor reports them, or their short form.
-        std::string_view model = it->second;
-        if (model.size() == 4 && model.substr(2) == "00") model = model.substr(0, 2);
-        const PanelFamily* family = FamilyOfShortName(model);
-        if (!family)
-            err << "vrkctl: unknown model " << it->second << " (2400, 2600, 3600 or 4800)\n";
-        return family;
-    }
-    for (const PanelFamily& family : kPanelFamilies) {
-        for (std::string_view ext : {family.parameterExt, family.bankExt})
-            if (file.size() >= ext.size() &&
-                file.compare(file.size() - ext.size(), ext.size(), ext.data(), ext.size()) == 0)
-                return &family;
-    }
-    return FamilyOfModel(3);
+    const auto it = options.named.find("--model");
+    return Vrkctl::ChooseFamily(it == options.named.end() ? std::nullopt
+                                                          : std::optional<std::string>(it->second),
+                                file, err);
 }
 
 std::optional<int> ProgramNumber(const std::string& text, std::ostream& err)
@@ -284,79 +273,6 @@ int Response(const Options& options, std::ostream& out, std::ostream& err)
 }
 
 // ---- device commands ---------------------------------------------------------------------------
-
-class DeviceSession
-{
-public:
-    DeviceSession(const PanelFamily& family, std::ostream& out, std::ostream& err,
-                  bool showProgress)
-        : m_out(out), m_err(err), m_view(err), m_logic(family, m_doc, m_view),
-          m_progress(err, showProgress)
-    {
-        m_view.SetLogic(&m_logic);
-        m_view.SetOnWait([this] { ShowProgress(); });
-    }
-
-    CPanelLogic& Logic() { return m_logic; }
-    CConsoleView& View() { return m_view; }
-    CAudio_Data& Data() { return m_doc.Data(); }
-
-    // The panel's connect sequence, then the working state, then the identification.
-    int Connect(const std::string& port, int deviceId)
-    {
-        m_view.SetPort(port, deviceId);
-        if (!m_logic.Connect()) return deviceFailure;
-        if (Wait([this] { return m_logic.RecalledCount() > 0; }, kRecallLimitMs) != ok)
-            return deviceFailure;
-        CConsoleView::WaitUntil(
-            [this] { return m_logic.IdentCount() > 0 || !m_logic.IsConnected(); }, kIdentLimitMs);
-        if (!m_logic.IsConnected()) return deviceFailure;
-        if (m_logic.IdentCount() == 0) m_err << "vrkctl: the processor did not identify itself\n";
-        return ok;
-    }
-
-    // Runs the loop until done, a disconnection or the limit; status 1 unless done.
-    int Wait(const std::function<bool()>& done, int limitMs)
-    {
-        CConsoleView::WaitUntil(
-            [&] {
-                ShowProgress();
-                return done() || !m_logic.IsConnected();
-            },
-            limitMs);
-        m_progress.Clear();
-        if (done() && m_logic.IsConnected()) return ok;
-        if (m_logic.IsConnected()) m_err << "vrkctl: the processor did not finish in time\n";
-        return deviceFailure;
-    }
-
-    int WaitSettled()
-    {
-        return Wait([this] { return m_logic.IsSettled(); }, kSettleLimitMs);
-    }
-
-    int FileStatus() const
-    {
-        return m_view.Said(kReadErrorText) || m_view.Said(kWriteErrorText) ? fileError : ok;
-    }
-
-    // The line that says what the command did; the progress line is blanked first.
-    void Done(const std::string& text, bool quiet)
-    {
-        m_progress.Clear();
-        if (!quiet) m_out << text << '\n';
-    }
-
-private:
-    void ShowProgress() { m_progress.Show(m_logic.TransferWritten(), m_logic.TransferTotal()); }
-
-    std::ostream& m_out;
-    std::ostream& m_err;
-    CTarnQZLinkDoc m_doc;
-    CConsoleView m_view;
-    CPanelLogic m_logic;
-    CProgressLine m_progress;
-};
 
 // A command's result, with its closing line when it succeeded.
 int Finish(int status, DeviceSession& session, const std::string& text, bool quiet)
@@ -506,6 +422,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << "vrkctl " VRK_VERSION "\n";
         return ok;
     }
+    if (!args.empty() && IsScriptCommand(args[0]))
+        return RunScriptCommand(args, out, err, errIsTerminal);
     const std::optional<Options> options = Parse(args, err);
     if (!options) {
         err << kUsageText;

@@ -1,0 +1,104 @@
+#include "cli/DeviceSession.h"
+
+#include "cli/Vrkctl.h"
+
+#include <charconv>
+
+namespace Vrkctl {
+
+const PanelFamily* ChooseFamily(const std::optional<std::string>& model, const std::string& file,
+                                std::ostream& err)
+{
+    if (model) {
+        std::string_view text = *model;
+        if (text.size() == 4 && text.substr(2) == "00") text = text.substr(0, 2);
+        const PanelFamily* family = FamilyOfShortName(text);
+        if (!family) err << "vrkctl: unknown model " << *model << " (2400, 2600, 3600 or 4800)\n";
+        return family;
+    }
+    for (const PanelFamily& family : kPanelFamilies) {
+        for (std::string_view ext : {family.parameterExt, family.bankExt})
+            if (file.size() >= ext.size() &&
+                file.compare(file.size() - ext.size(), ext.size(), ext.data(), ext.size()) == 0)
+                return &family;
+    }
+    return FamilyOfModel(3);
+}
+
+std::optional<int> ChooseDeviceId(const std::optional<std::string>& id, std::ostream& err)
+{
+    if (!id) return 1;
+    int value = 0;
+    const auto [end, ec] = std::from_chars(id->data(), id->data() + id->size(), value);
+    if (ec != std::errc() || end != id->data() + id->size() || value < 1 || value > 250) {
+        err << "vrkctl: --id is 1 to 250\n";
+        return std::nullopt;
+    }
+    return value;
+}
+
+DeviceSession::DeviceSession(const PanelFamily& family, std::ostream& out, std::ostream& err,
+                             bool showProgress)
+    : m_out(out), m_err(err), m_view(err), m_logic(family, m_doc, m_view),
+      m_progress(err, showProgress)
+{
+    m_view.SetLogic(&m_logic);
+    m_view.SetOnWait([this] { ShowProgress(); });
+}
+
+int DeviceSession::Connect(const std::string& port, int deviceId)
+{
+    m_view.SetPort(port, deviceId);
+    if (!m_logic.Connect()) return deviceFailure;
+    if (Wait([this] { return m_logic.RecalledCount() > 0; }, kRecallLimitMs) != ok)
+        return deviceFailure;
+    CConsoleView::WaitUntil([this] { return m_logic.IdentCount() > 0 || !m_logic.IsConnected(); },
+                            kIdentLimitMs);
+    if (!m_logic.IsConnected()) return deviceFailure;
+    if (m_logic.IdentCount() == 0) m_err << "vrkctl: the processor did not identify itself\n";
+    return ok;
+}
+
+int DeviceSession::Wait(const std::function<bool()>& done, int limitMs)
+{
+    CConsoleView::WaitUntil(
+        [&] {
+            ShowProgress();
+            return done() || !m_logic.IsConnected();
+        },
+        limitMs);
+    m_progress.Clear();
+    if (done() && m_logic.IsConnected()) return ok;
+    if (m_logic.IsConnected()) m_err << "vrkctl: the processor did not finish in time\n";
+    return deviceFailure;
+}
+
+int DeviceSession::WaitSettled()
+{
+    return Wait([this] { return m_logic.IsSettled(); }, kSettleLimitMs);
+}
+
+int DeviceSession::ReadBack()
+{
+    const int before = m_logic.RecalledCount();
+    m_logic.RecallProgram(0);
+    return Wait([&] { return m_logic.RecalledCount() > before; }, kRecallLimitMs);
+}
+
+int DeviceSession::FileStatus() const
+{
+    return m_view.Said(kReadErrorText) || m_view.Said(kWriteErrorText) ? fileError : ok;
+}
+
+void DeviceSession::Done(const std::string& text, bool quiet)
+{
+    m_progress.Clear();
+    if (!quiet) m_out << text << '\n';
+}
+
+void DeviceSession::ShowProgress()
+{
+    m_progress.Show(m_logic.TransferWritten(), m_logic.TransferTotal());
+}
+
+} // namespace Vrkctl

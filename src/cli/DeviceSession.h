@@ -1,0 +1,61 @@
+#pragma once
+#include "cli/ConsoleView.h"
+#include "cli/ProgressLine.h"
+#include "device/PanelLogic.h"
+#include "model/TarnQZLinkDoc.h"
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace Vrkctl {
+
+constexpr int kRecallLimitMs = 60 * 1000;
+constexpr int kIdentLimitMs = 2000;
+constexpr int kSettleLimitMs = 10 * 60 * 1000;
+constexpr const char* kReadErrorText = "File read Error";
+constexpr const char* kWriteErrorText = "MusicFile Write Error";
+
+// --model (the model texts "2400" ... "4800" as the processor reports them, or their short
+// form), else the model a file's extension names (".dia24", ".dat36" ...), else 4 in/8 out.
+const PanelFamily* ChooseFamily(const std::optional<std::string>& model, const std::string& file,
+                                std::ostream& err);
+
+// --id: 1 to 250, default 1; empty (and a message) when refused.
+std::optional<int> ChooseDeviceId(const std::optional<std::string>& id, std::ostream& err);
+
+// The panel's logic behind a console face, for one command against one processor.
+class DeviceSession
+{
+public:
+    DeviceSession(const PanelFamily& family, std::ostream& out, std::ostream& err,
+                  bool showProgress);
+
+    CPanelLogic& Logic() { return m_logic; }
+    CConsoleView& View() { return m_view; }
+    CAudio_Data& Data() { return m_doc.Data(); }
+
+    // The panel's connect sequence, then the working state, then the identification.
+    int Connect(const std::string& port, int deviceId);
+    // Runs the loop until done, a disconnection or the limit; status 1 unless done.
+    int Wait(const std::function<bool()>& done, int limitMs);
+    int WaitSettled();
+    // The working state read again (a recall of program 0) into the working set.
+    int ReadBack();
+    int FileStatus() const;
+    // The line that says what the command did; the progress line is blanked first.
+    void Done(const std::string& text, bool quiet);
+
+private:
+    void ShowProgress();
+
+    std::ostream& m_out;
+    std::ostream& m_err;
+    CTarnQZLinkDoc m_doc;
+    CConsoleView m_view;
+    CPanelLogic m_logic;
+    CProgressLine m_progress;
+};
+
+} // namespace Vrkctl

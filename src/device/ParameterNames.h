@@ -1,0 +1,43 @@
+#pragma once
+#include "device/PanelFamily.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CAudio_Data;
+
+// The named parameters of a working set, one per editable value of a channel, named as the panel
+// names channels ("CHA.gain", "CH3.eq2.freq", "CH1.hp.family"). A shown value is the text the
+// editor shows for the value's step; a typed value becomes a step exactly as the editor's
+// numeric edit of that kind turns typed text into a step, except that a value outside the kind's
+// accepted range is refused rather than taken to the nearest end.
+class CParameterNames
+{
+public:
+    // Every name of the model, inputs first, then outputs, each channel in the table's order.
+    static std::vector<std::string> Names(const PanelFamily& family);
+
+    // A checked assignment, ready to be applied through the records' setters.
+    struct Assignment
+    {
+        std::string name;
+        std::string value; // as typed
+        int step = 0;      // the step (or bit set) the value stands for
+        std::string text;  // the name's new text (names only)
+    };
+    struct Check
+    {
+        bool ok = false;
+        Assignment assignment;
+        std::string message; // "CH1.gain=20: Out of Range (-40.0 to 12.0)" when refused
+    };
+
+    // The shown text of a name; empty when the model has no such name.
+    static bool Show(const CAudio_Data& data, const PanelFamily& family, std::string_view name,
+                     std::string& text);
+    // Checks "NAME=VALUE" against the model without changing anything.
+    static Check Parse(const CAudio_Data& data, const PanelFamily& family, std::string_view pair);
+    // Applies a checked assignment through the records' setters (which raise the change marks).
+    static void Apply(CAudio_Data& data, const PanelFamily& family, const Assignment& assignment);
+};

@@ -1,0 +1,189 @@
+#include "cli/Vrkctl.h"
+#include "model/TarnQZLinkDoc.h"
+#include "sim/SimProcessor.h"
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
+
+// show, set and diff on parameter files and against the simulated processor.
+namespace {
+
+struct Result
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Result Vrkctl(std::vector<std::string> args)
+{
+    std::ostringstream out, err;
+    const int status = Vrkctl::Run(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The value a show prints for a name, or "(missing)".
+std::string Shown(const std::string& out, const std::string& name)
+{
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+    return "(missing)";
+}
+
+class ScriptedFile : public ::testing::Test
+{
+protected:
+    ScriptedFile()
+    {
+        CTarnQZLinkDoc doc;
+        EXPECT_EQ(doc.SaveParameterFile(file), CTarnQZLinkDoc::FileStatus::ok);
+    }
+    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+
+    QTemporaryDir dir;
+    std::string file = Path("venue.dia48");
+};
+
+// Typed values as the editors' numeric edits take them, and the text shown afterwards.
+TEST_F(ScriptedFile, TypedValuesBecomeTheEditorsStepsAndShowBack)
+{
+    struct Case
+    {
+        const char* pair;
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"CHA.gain=-6", "CHA.gain", "-6.0"},
+        {"CH1.gain=12", "CH1.gain", "12.0"},
+        {"CHB.mute=yes", "CHB.mute", "yes"},
+        {"CH2.polarity=-", "CH2.polarity", "-"},
+        {"CHA.delay=5", "CHA.delay", "4.998"},
+        {"CH3.delay=100", "CH3.delay", "100.0"},
+        {"CHC.eq2.type=Lo_Shf", "CHC.eq2.type", "Lo_Shf"},
+        {"CH4.eq6.freq=1000", "CH4.eq6.freq", "1000"},
+        {"CH4.eq1.bw=0.5", "CH4.eq1.bw", "0.50"},
+        {"CHD.eq3.gain=-12.5", "CHD.eq3.gain", "-12.5"},
+        {"CH5.eq4.slope=12", "CH5.eq4.slope", "12"},
+        {"CH5.eq4.bypass=yes", "CH5.eq4.bypass", "yes"},
+        {"CH6.hp.freq=80", "CH6.hp.freq", "80"},
+        {"CH6.lp.family=Bessel", "CH6.lp.family", "Bessel"},
+        {"CH6.lp.slope=48", "CH6.lp.slope", "48"},
+        {"CH7.limit.threshold=-3.5", "CH7.limit.threshold", "-3.5"},
+        {"CH7.limit.attack=0.5", "CH7.limit.attack", "0.5"},
+        {"CH7.limit.attack=20", "CH7.limit.attack", "20"},
+        {"CH8.limit.release=16X", "CH8.limit.release", "16X"},
+        {"CH8.src=A+C", "CH8.src", "A+C"},
+        {"CH8.src=none", "CH8.src", "none"},
+        {"CH1.name=Sub L", "CH1.name", "Sub L"},
+    };
+    for (const Case& c : cases) {
+        const Result set = Vrkctl({"set", "-q", file, c.pair});
+        ASSERT_EQ(set.status, 0) << c.pair << ": " << set.err;
+        EXPECT_EQ(Shown(Vrkctl({"show", file}).out, c.name), c.shown) << c.pair;
+    }
+    // A Q sets the bandwidth step the Q table gives; a distance converts at 21 C.
+    ASSERT_EQ(Vrkctl({"set", file, "CHA.eq1.q=1.414", "CHA.delay=30cm"}).status, 0);
+    const std::string out = Vrkctl({"show", file}).out;
+    EXPECT_EQ(Shown(out, "CHA.eq1.bw"), "1.01");
+    EXPECT_EQ(Shown(out, "CHA.delay"), "0.882");
+}
+
+TEST_F(ScriptedFile, ShowListsEveryNameOfTheModelInOrder)
+{
+    const Result text = Vrkctl({"show", file, "--model", "2400"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.rfind("CHA.name=", 0), 0u);
+    EXPECT_EQ(Shown(text.out, "CHC.gain"), "(missing)");
+    EXPECT_EQ(Shown(text.out, "CH5.gain"), "(missing)");
+    EXPECT_LT(text.out.find("CHB.eq6.bypass="), text.out.find("CH1.name="));
+    EXPECT_LT(text.out.find("CH4.lp.bypass="), text.out.find("CH4.src="));
+    const Result json = Vrkctl({"show", file, "--format", "json"});
+    ASSERT_EQ(json.status, 0);
+    EXPECT_EQ(json.out.rfind("{\n  \"CHA.name\": ", 0), 0u) << json.out.substr(0, 80);
+    EXPECT_NE(json.out.find("\"CH8.limit.release\": \"2X\""), std::string::npos);
+}
+
+TEST_F(ScriptedFile, RefusedPairsNameTheRangeAndLeaveTheFileAlone)
+{
+    const std::string before = Bytes(file);
+    struct Case
+    {
+        const char* pair;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"CH1.gain=20", "CH1.gain=20: Out of Range (-40.0 to 12.0)"},
+        {"CHA.eq1.gain=16", "CHA.eq1.gain=16: Out of Range (-30.0 to 15.0)"},
+        {"CH1.hp.freq=10", "CH1.hp.freq=10: Out of Range (20 to 20000)"},
+        {"CH1.limit.attack=0.1", "CH1.limit.attack=0.1: Out of Range (0.3 to 100)"},
+        {"CH1.gain=loud", "CH1.gain=loud: not a number"},
+        {"CH1.gain=3dB", "CH1.gain=3dB: not a number"},
+        {"CH1.mute=maybe", "CH1.mute=maybe: not one of no, yes"},
+        {"CH1.src=A+E", "CH1.src=A+E: not inputs joined by + (A to D) or none"},
+        {"CH9.gain=0", "CH9.gain=0: no such parameter on this model"},
+        {"CHA.limit.attack=1", "CHA.limit.attack=1: no such parameter on this model"},
+        {"CH1.name=TooLongName", "CH1.name=TooLongName: longer than 8 characters"},
+    };
+    for (const Case& c : cases) {
+        // A good pair beside the refused one is not written either.
+        const Result r = Vrkctl({"set", file, "CH2.gain=-3", c.pair});
+        EXPECT_EQ(r.status, 2) << c.pair;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(Bytes(file), before) << c.pair;
+    }
+}
+
+TEST_F(ScriptedFile, DiffListsTheDifferingNames)
+{
+    const std::string other = Path("other.dia48");
+    ASSERT_EQ(Vrkctl({"show", file}).status, 0);
+    std::filesystem::copy_file(file, other);
+    EXPECT_EQ(Vrkctl({"diff", file, other}).status, 0);
+    ASSERT_EQ(Vrkctl({"set", other, "CH2.gain=-3", "CHA.eq2.freq=250"}).status, 0);
+    const Result r = Vrkctl({"diff", file, other});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "CHA.eq2.freq: " + Shown(Vrkctl({"show", file}).out, "CHA.eq2.freq") +
+                         " -> 250\nCH2.gain: 0.0 -> -3.0\n");
+    EXPECT_EQ(Vrkctl({"diff", file, Path("missing.dia48")}).status, 2);
+}
+
+class ScriptedOnSim : public ::testing::Test
+{
+protected:
+    ScriptedOnSim() : sim(0, 1) { EXPECT_TRUE(sim.Start()); }
+    CSimProcessor sim;
+    QTemporaryDir dir;
+};
+
+TEST_F(ScriptedOnSim, SetOnThePortIsVerifiedAndShowsBack)
+{
+    const Result set = Vrkctl({"set", "--port", sim.SlavePath(), "--model", "2400", "CH2.gain=-6",
+                               "CHA.eq3.freq=315", "CH1.hp.family=ButtWorth", "CH3.mute=yes"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_NE(set.out.find("the processor holds them all"), std::string::npos);
+    const Result show = Vrkctl({"show", "--port", sim.SlavePath(), "--model", "2400"});
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(Shown(show.out, "CH2.gain"), "-6.0");
+    EXPECT_EQ(Shown(show.out, "CHA.eq3.freq"), "315");
+    EXPECT_EQ(Shown(show.out, "CH1.hp.family"), "ButtWorth");
+    EXPECT_EQ(Shown(show.out, "CH3.mute"), "yes");
+
+    const Result refused =
+        Vrkctl({"set", "--port", sim.SlavePath(), "--model", "2400", "CH2.gain=1", "CH2.gain=99"});
+    EXPECT_EQ(refused.status, 2);
+    const Result after = Vrkctl({"show", "--port", sim.SlavePath(), "--model", "2400"});
+    EXPECT_EQ(Shown(after.out, "CH2.gain"), "-6.0");
+}
+
+} // namespace
