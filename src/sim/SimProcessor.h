@@ -38,6 +38,9 @@ struct SimFaults
     int splitParts = 1;    // each answer in this many writes ...
     int splitDelayMs = 0;  // ... this far apart
     int answerDelayMs = 0; // slow answers
+    bool echo = false;              // a looped line: what arrives goes back unchanged, no answer
+    bool noise = false;             // answers heard at a wrong baud rate: bytes but no frame
+    bool corruptCheckBytes = false; // every answer with a wrong check byte
 };
 
 // A processor in software on the master side of a pseudo-terminal. It keeps a working state
