@@ -79,8 +79,7 @@ struct CommandShape
 constexpr CommandShape kCommands[] = {
     {"ports", 0, false},  {"info", 0, true},    {"get", 1, true},       {"put", 1, true},
     {"recall", 1, true},  {"store", 2, true},   {"delete", 1, true},    {"backup", 1, true},
-    {"restore", 1, true}, {"report", 1, false}, {"response", 1, false},
-    {"doctor", 0, true},
+    {"restore", 1, true}, {"report", 1, false}, {"response", 1, false}, {"doctor", 0, true},
 };
 
 const CommandShape* ShapeOf(const std::string& name)

@@ -35,9 +35,9 @@ struct SimFaults
 {
     int silentAfterFrames = -1; // answers this many received frames, then none (-1: off)
     bool garbageBetweenFrames = false;
-    int splitParts = 1;    // each answer in this many writes ...
-    int splitDelayMs = 0;  // ... this far apart
-    int answerDelayMs = 0; // slow answers
+    int splitParts = 1;             // each answer in this many writes ...
+    int splitDelayMs = 0;           // ... this far apart
+    int answerDelayMs = 0;          // slow answers
     bool echo = false;              // a looped line: what arrives goes back unchanged, no answer
     bool noise = false;             // answers heard at a wrong baud rate: bytes but no frame
     bool corruptCheckBytes = false; // every answer with a wrong check byte
