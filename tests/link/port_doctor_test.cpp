@@ -3,6 +3,7 @@
 #include "link/Frame.h"
 #include "link/PortDoctor.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,8 +14,8 @@ Bytes AnswerFrom(int id, uint8_t item, Bytes payload)
 {
     const auto message = BuildFrame({kTypeData, uint8_t(id), 0, kKindSystem, item, 0}, payload);
     const auto frame = message->Frame();
-    Bytes wire{0xFF};
-    wire.insert(wire.end(), frame.begin(), frame.end());
+    Bytes wire(frame.size() + 1, 0xFF);
+    std::copy(frame.begin(), frame.end(), wire.begin() + 1);
     return wire;
 }
 
