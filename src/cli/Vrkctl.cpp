@@ -1,6 +1,9 @@
 #include "cli/Vrkctl.h"
 
+#include "cli/ConsoleView.h"
 #include "cli/DeviceSession.h"
+#include "cli/Doctor.h"
+#include "cli/ProgressLine.h"
 #include "cli/ScriptCommands.h"
 #include "device/PanelLogic.h"
 #include "device/ReportTable.h"
@@ -42,6 +45,7 @@ constexpr const char* kUsageText =
     "       vrkctl show     FILE | --port DEV [--id N] [--model M] [--format text|json]\n"
     "       vrkctl set      FILE | --port DEV [--id N] [--model M] NAME=VALUE...\n"
     "       vrkctl diff     A B   (each a FILE or --port DEV [--id N]) [--model M]\n"
+    "       vrkctl doctor   --port DEV [--id N | --scan]\n"
     "       vrkctl help | --help | -h | --version\n"
     "  --port DEV    the serial port, a device path or a name in /dev\n"
     "  --id N        the processor's device id, 1 to 250; default 1\n"
@@ -51,6 +55,7 @@ constexpr const char* kUsageText =
     "  --output OUT  report --format pdf: the PDF file to write\n"
     "  --curves      report --format pdf: add the response curves of every channel\n"
     "  --channel CH  response: the input A to D or the output 1 to 8\n"
+    "  --scan        doctor: poll device ids 1 to 250 and list those that answer\n"
     "  -q, --quiet   no progress and no closing line\n"
     "  NAME=VALUE    set: a parameter as show names it (CH1.gain=-6, CHA.delay=3.4ms)\n"
     "Exit status: 0 done, 1 device or link failure, 2 usage error, 3 file error.\n"
@@ -78,7 +83,7 @@ struct CommandShape
 constexpr CommandShape kCommands[] = {
     {"ports", 0, false},  {"info", 0, true},    {"get", 1, true},       {"put", 1, true},
     {"recall", 1, true},  {"store", 2, true},   {"delete", 1, true},    {"backup", 1, true},
-    {"restore", 1, true}, {"report", 1, false}, {"response", 1, false},
+    {"restore", 1, true}, {"report", 1, false}, {"response", 1, false}, {"doctor", 0, true},
 };
 
 const CommandShape* ShapeOf(const std::string& name)
@@ -100,7 +105,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
 {
     static const std::set<std::string> kNamed = {"--port",   "--id",      "--model",
                                                  "--format", "--channel", "--output"};
-    static const std::set<std::string> kFlags = {"--curves"};
+    static const std::set<std::string> kFlags = {"--curves", "--scan"};
     if (args.empty()) return std::nullopt;
     Options options;
     options.command = args[0];
@@ -432,6 +437,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (options->command == "ports") return Ports(out, err);
     if (options->command == "report") return Report(*options, out, err);
     if (options->command == "response") return Response(*options, out, err);
+    if (options->command == "doctor") return Doctor(options->named, out, err);
     return Device(*options, out, err, errIsTerminal);
 }
 

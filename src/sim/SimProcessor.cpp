@@ -335,6 +335,10 @@ void CSimProcessor::Run()
 
 void CSimProcessor::TakeBytes(const uint8_t* data, size_t size)
 {
+    if (Faults().echo) {
+        WriteAll(data, size);
+        return;
+    }
     m_rx.insert(m_rx.end(), data, data + size);
     m_lastRx = Clock::now();
     ParseFrames();
@@ -624,7 +628,7 @@ void CSimProcessor::Send(const Answer& answer)
     {
         std::lock_guard lock(m_mutex);
         faults = m_faults;
-        corrupt = std::exchange(m_bCorruptNext, false) || answer.corrupt;
+        corrupt = std::exchange(m_bCorruptNext, false) || answer.corrupt || m_faults.corruptCheckBytes;
         notBefore = m_nextSendAllowed;
         if (answer.unasked)
             notBefore = std::max(notBefore, m_lastSend + milliseconds(kUnaskedGapMs));
@@ -659,6 +663,13 @@ void CSimProcessor::Send(const Answer& answer)
     if (!answer.merged.empty()) {
         wire.push_back(kLeadByte);
         wire.insert(wire.end(), answer.merged.begin(), answer.merged.end());
+    }
+    if (faults.noise) {
+        // Never the start byte: nothing the PC hears may make a frame.
+        for (auto& b : wire) {
+            m_nGarbageSeed = m_nGarbageSeed * 1103515245u + 12345u;
+            b = uint8_t((m_nGarbageSeed >> 16) % kFrameStart);
+        }
     }
     const size_t parts = size_t(std::max(1, faults.splitParts));
     const size_t partSize = (wire.size() + parts - 1) / parts;

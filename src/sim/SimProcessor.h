@@ -45,6 +45,9 @@ struct SimFaults
     int badCheckAfterFrames = -1; // the answer to the frame after these carries a wrong check
     int unplugAfterFrames = -1;   // the frame after these is not answered: the device goes away
     int identAfterFrames = -1; // the frame after these: the identification comes before its answer
+    bool echo = false;              // a looped line: what arrives goes back unchanged, no answer
+    bool noise = false;             // answers heard at a wrong baud rate: bytes but no frame
+    bool corruptCheckBytes = false; // every answer with a wrong check byte
 };
 
 // A processor in software on the master side of a pseudo-terminal. It keeps a working state
