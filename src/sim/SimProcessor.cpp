@@ -154,6 +154,18 @@ void CSimProcessor::SetFaults(const SimFaults& faults)
     m_nFramesSinceFaults = 0;
 }
 
+void CSimProcessor::SetLineTime(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_bLineTime = on;
+}
+
+bool CSimProcessor::LineTime() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bLineTime;
+}
+
 SimFaults CSimProcessor::Faults() const
 {
     std::lock_guard lock(m_mutex);
@@ -304,6 +316,7 @@ void CSimProcessor::TakeBytes(const uint8_t* data, size_t size)
 {
     m_rx.insert(m_rx.end(), data, data + size);
     m_lastRx = Clock::now();
+    m_rxLineDone = std::max(m_rxLineDone, m_lastRx) + kByteTime * long(size);
     ParseFrames();
 }
 
@@ -349,6 +362,7 @@ void CSimProcessor::ParseFrames()
         }
         const Bytes frame(m_rx.begin(), m_rx.begin() + long(length));
         m_rx.erase(m_rx.begin(), m_rx.begin() + long(length));
+        if (LineTime() && !Pause(m_rxLineDone)) return;
         if (std::optional<Answer> answer = Handle(frame)) Send(*answer);
     }
 }
@@ -561,9 +575,11 @@ void CSimProcessor::Send(const Answer& answer)
     SimFaults faults;
     bool corrupt = false;
     Clock::time_point notBefore;
+    bool lineTime = false;
     {
         std::lock_guard lock(m_mutex);
         faults = m_faults;
+        lineTime = m_bLineTime;
         corrupt = std::exchange(m_bCorruptNext, false);
         notBefore = m_nextSendAllowed;
         if (answer.unasked)
@@ -585,6 +601,11 @@ void CSimProcessor::Send(const Answer& answer)
     }
     Bytes wire{kLeadByte};
     wire.insert(wire.end(), frame.begin(), frame.end());
+    if (lineTime) {
+        // The answer reaches the port when its last byte would have crossed the line.
+        m_txLineFree = std::max(m_txLineFree, Clock::now()) + kByteTime * long(wire.size());
+        if (!Pause(m_txLineFree)) return;
+    }
     const size_t parts = size_t(std::max(1, faults.splitParts));
     const size_t partSize = (wire.size() + parts - 1) / parts;
     for (size_t at = 0; at < wire.size(); at += partSize) {

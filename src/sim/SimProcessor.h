@@ -77,6 +77,14 @@ public:
     int OutputCount() const;
     int DeviceId() const { return m_nDeviceId; }
 
+    // The line's time: with it on, every byte takes 10 bits at 9600 baud in both directions (a
+    // frame is handled once its last byte would have arrived, an answer reaches the port once
+    // its last byte would have been sent). Off by default, so bytes move at the terminal's speed.
+    static constexpr int kLineBytesPerSecond = 960;
+    static constexpr std::chrono::nanoseconds kByteTime{1'000'000'000LL / kLineBytesPerSecond};
+    void SetLineTime(bool on);
+    bool LineTime() const;
+
     // Fault switches.
     void SetFaults(const SimFaults& faults);
     SimFaults Faults() const;
@@ -147,6 +155,7 @@ private:
     SimSettings m_settings;
     SimFaults m_faults;
     bool m_bCorruptNext = false;
+    bool m_bLineTime = false;
     std::string m_strIdent;
     std::string m_strModel;
     std::vector<LoggedFrame> m_log;
@@ -158,6 +167,10 @@ private:
     // Receiving.
     Bytes m_rx;
     std::chrono::steady_clock::time_point m_lastRx{};
+    // With the line's time: when the bytes received so far have all crossed the line, and when
+    // the line towards the PC is free again.
+    std::chrono::steady_clock::time_point m_rxLineDone{};
+    std::chrono::steady_clock::time_point m_txLineFree{};
     std::chrono::steady_clock::time_point m_lastFrame{};
     // The link's idle watch: unasked reports go out once per connection.
     int m_nPollsInARow = 0;
