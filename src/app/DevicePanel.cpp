@@ -6,6 +6,7 @@
 #include "controls/SLamp.h"
 #include "controls/XPStyleButton.h"
 #include "controls/xSkinButton.h"
+#include "device/Settings.h"
 #include "link/ui/LinkDialogs.h"
 #include "model/Audio_Data.h"
 #include "model/TarnQZLinkDoc.h"
@@ -62,6 +63,8 @@ CDevicePanel::CDevicePanel(int model, QWidget* parent, CPanelLogic::PumpMode pum
     const PanelFamily& family = *FamilyOfModel(model);
     setObjectName(QString::fromUtf8(family.className.data(), family.className.size()));
     m_logic = std::make_unique<CPanelLogic>(family, *m_doc, *this, pumpMode);
+    m_logic->SetFastTransfer(
+        CSettings().Value(QString::fromLatin1(CPanelLogic::kFastTransferKey), false).toBool());
     for (EditorEntry& entry : m_editors)
         entry.request.m_nModel = family.model;
     BuildControls();

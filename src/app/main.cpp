@@ -1,3 +1,5 @@
+#include "app/FirstPaint.h"
+#include "app/MainFrm.h"
 #include "app/PanelWindows.h"
 #include "app/Screenshots.h"
 #include "app/SimulatedPorts.h"
@@ -8,11 +10,14 @@
 #include "platform/TraceLog.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -42,6 +47,37 @@ bool AnswersAndEnds(int argc, char** argv)
         }
     }
     return false;
+}
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Hidden options for the start-up benchmark (bench/bench_startup.cpp): --quit-after-first-paint
+// ends the program once the main frame has been drawn; --time-panel-first-paint then opens a
+// 4 in/8 out panel and prints how long it took to its first paint before ending.
+void WatchFirstPaint(const CTarnQZLinkApp& app, bool timePanel)
+{
+    CMainFrame* frame = app.MainFrame();
+    new CFirstPaint(frame, [&app, frame, timePanel] {
+        if (!timePanel) {
+            QCoreApplication::quit();
+            return;
+        }
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuFrom = ThreadCpuMs();
+        QMdiSubWindow* panel = frame->OpenPanel(*app.PanelTemplate(3));
+        new CFirstPaint(panel->widget(), [wall, cpuFrom] {
+            std::printf("panel_first_paint_ms %.3f cpu_ms %.3f\n",
+                        double(wall.nsecsElapsed()) / 1e6, ThreadCpuMs() - cpuFrom);
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    });
 }
 
 } // namespace
@@ -85,6 +121,9 @@ int main(int argc, char** argv)
 
     CTarnQZLinkApp app;
     if (!app.InitInstance()) return 1;
+    const bool timePanel = args.contains(QStringLiteral("--time-panel-first-paint"));
+    if (timePanel || args.contains(QStringLiteral("--quit-after-first-paint")))
+        WatchFirstPaint(app, timePanel);
     const int result = application.exec();
     app.ExitInstance();
     return result;

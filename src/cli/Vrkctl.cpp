@@ -32,13 +32,13 @@ constexpr const char* kEmptyNameText = "Program Name is not empty";
 constexpr const char* kUsageText =
     "usage: vrkctl ports\n"
     "       vrkctl info     --port DEV [--id N] [--model 2400|2600|3600|4800]\n"
-    "       vrkctl get      --port DEV [--id N] [--model M] FILE\n"
-    "       vrkctl put      --port DEV [--id N] [--model M] FILE\n"
+    "       vrkctl get      --port DEV [--id N] [--model M] [--fast] FILE\n"
+    "       vrkctl put      --port DEV [--id N] [--model M] [--fast] FILE\n"
     "       vrkctl recall   --port DEV [--id N] [--model M] P\n"
     "       vrkctl store    --port DEV [--id N] [--model M] P NAME\n"
     "       vrkctl delete   --port DEV [--id N] [--model M] P\n"
-    "       vrkctl backup   --port DEV [--id N] [--model M] FILE\n"
-    "       vrkctl restore  --port DEV [--id N] [--model M] FILE\n"
+    "       vrkctl backup   --port DEV [--id N] [--model M] [--fast] FILE\n"
+    "       vrkctl restore  --port DEV [--id N] [--model M] [--fast] FILE\n"
     "       vrkctl report   FILE [--model M] [--format text|csv]\n"
     "       vrkctl report   FILE [--model M] --format pdf [--curves] --output OUT.pdf\n"
     "       vrkctl response FILE --channel A|B|C|D|1..8 [--format csv]\n"
@@ -56,6 +56,8 @@ constexpr const char* kUsageText =
     "  --curves      report --format pdf: add the response curves of every channel\n"
     "  --channel CH  response: the input A to D or the output 1 to 8\n"
     "  --scan        doctor: poll device ids 1 to 250 and list those that answer\n"
+    "  --fast        get, put, backup, restore: write each message as soon as the last one\n"
+    "                is answered instead of one per pump turn\n"
     "  -q, --quiet   no progress and no closing line\n"
     "  NAME=VALUE    set: a parameter as show names it (CH1.gain=-6, CHA.delay=3.4ms)\n"
     "Exit status: 0 done, 1 device or link failure, 2 usage error, 3 file error.\n"
@@ -67,7 +69,7 @@ struct Options
 {
     std::string command;
     bool quiet = false;
-    // --port, --id, --model, --format, --channel, --output; flags (--curves) map to "".
+    // --port, --id, --model, --format, --channel, --output; flags (--curves, --fast) map to "".
     std::map<std::string, std::string> named;
     std::vector<std::string> positional;
 };
@@ -105,7 +107,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
 {
     static const std::set<std::string> kNamed = {"--port",   "--id",      "--model",
                                                  "--format", "--channel", "--output"};
-    static const std::set<std::string> kFlags = {"--curves", "--scan"};
+    static const std::set<std::string> kFlags = {"--curves", "--scan", "--fast"};
     if (args.empty()) return std::nullopt;
     Options options;
     options.command = args[0];
@@ -135,6 +137,11 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
     }
     if (static_cast<int>(options.positional.size()) != shape->positionals) {
         err << "vrkctl: " << options.command << " takes " << shape->positionals << " argument(s)\n";
+        return std::nullopt;
+    }
+    const std::set<std::string> kTransfers = {"get", "put", "backup", "restore"};
+    if (options.named.count("--fast") && !kTransfers.count(options.command)) {
+        err << "vrkctl: --fast goes with get, put, backup and restore\n";
         return std::nullopt;
     }
     if (shape->device && !options.named.count("--port")) {
@@ -311,6 +318,7 @@ int Device(const Options& options, std::ostream& out, std::ostream& err, bool er
             : std::string();
     const PanelFamily* family = ChooseFamily(options, file, err);
     if (!family) return usage;
+    const bool fast = options.named.count("--fast") > 0;
     int deviceId = 1;
     if (auto it = options.named.find("--id"); it != options.named.end()) {
         const std::optional<int> id = ParseInt(it->second);
@@ -337,6 +345,7 @@ int Device(const Options& options, std::ostream& out, std::ostream& err, bool er
     DeviceSession session(*family, out, err, errIsTerminal && !options.quiet);
     const bool quiet = options.quiet;
     CPanelLogic& logic = session.Logic();
+    logic.SetFastTransfer(fast);
     session.View().SetFile(file);
     if (int status = session.Connect(options.named.at("--port"), deviceId); status != ok)
         return status;

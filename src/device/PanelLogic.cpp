@@ -246,6 +246,14 @@ void CPanelLogic::SendStep()
     }
 }
 
+void CPanelLogic::SendNextOnAnswer()
+{
+    // Only a message not yet written goes: one already written (by a pump turn or by a nested
+    // loop inside the answer's handling) is waiting for its own answer.
+    const CSendData* head = m_link.Head();
+    if (m_bConnected && m_bPumpRunning && head && head->IsUnsent()) SendStep();
+}
+
 std::string CPanelLogic::WaitLimitDetail(bool heardBefore) const
 {
     const std::string where = m_strPortShown + ", device id " + std::to_string(m_nDeviceId);
@@ -285,11 +293,16 @@ void CPanelLogic::RunTransfer()
 intptr_t CPanelLogic::OnLinkMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
 {
     if (message == CCommand::PortMessage()) {
+        const int answersBefore = m_link.AnswerCount();
         // An unplugged adapter ends the connection at once, as the wait limit would later.
-        if (!m_link.OnPortEvent(wParam) && Disconnect())
-            m_view.ShowMessage(std::string(kWaitLimitText) + "\n" + m_strPortShown +
-                                   " went away. Check that the adapter is plugged in.",
-                               MessageIcon::none);
+        if (!m_link.OnPortEvent(wParam)) {
+            if (Disconnect())
+                m_view.ShowMessage(std::string(kWaitLimitText) + "\n" + m_strPortShown +
+                                       " went away. Check that the adapter is plugged in.",
+                                   MessageIcon::none);
+            return 0;
+        }
+        if (m_bFastTransfer && m_link.AnswerCount() != answersBefore) SendNextOnAnswer();
         return 0;
     }
     switch (message) {

@@ -70,6 +70,12 @@ public:
     int IdentCount() const { return m_nIdents; }
     // Turns of the pump so far (ticks of its own timer id while it runs).
     long PumpTicks() const { return m_nPumpTicks; }
+    // The fast transfer: the next queued message is written as soon as the answer to the last
+    // one has arrived instead of on the next pump turn. Still one message in flight, and the
+    // wait limit still counts pump turns. Off by default (the paced transfer).
+    static constexpr const char* kFastTransferKey = "Connect/FastTransfer";
+    void SetFastTransfer(bool fast) { m_bFastTransfer = fast; }
+    bool IsFastTransfer() const { return m_bFastTransfer; }
     // Nothing of the panel's own is queued or waiting for its answer (at most the pump's level
     // poll) and no change mark is pending.
     bool IsSettled() const;
@@ -151,6 +157,7 @@ private:
     void StopPump();
     void DarkenMeters();
     void RunTransfer();
+    void SendNextOnAnswer();
     void Queue(std::unique_ptr<CSendData> message, bool tracked = false);
     void StoreWorkingState();
     void FailIdentification();
@@ -169,6 +176,7 @@ private:
     CCommand m_link;
     QTimer m_pumpTimer;
     bool m_bPumpRunning = false;
+    bool m_bFastTransfer = false;
 
     bool m_bConnected = false;
     bool m_bBusy = true;

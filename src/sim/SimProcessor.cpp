@@ -186,6 +186,18 @@ void CSimProcessor::SetFaults(const SimFaults& faults)
     m_nFramesSinceFaults = 0;
 }
 
+void CSimProcessor::SetLineTime(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_bLineTime = on;
+}
+
+bool CSimProcessor::LineTime() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bLineTime;
+}
+
 SimFaults CSimProcessor::Faults() const
 {
     std::lock_guard lock(m_mutex);
@@ -341,6 +353,7 @@ void CSimProcessor::TakeBytes(const uint8_t* data, size_t size)
     }
     m_rx.insert(m_rx.end(), data, data + size);
     m_lastRx = Clock::now();
+    m_rxLineDone = std::max(m_rxLineDone, m_lastRx) + kByteTime * long(size);
     ParseFrames();
 }
 
@@ -386,6 +399,7 @@ void CSimProcessor::ParseFrames()
         }
         const Bytes frame(m_rx.begin(), m_rx.begin() + long(length));
         m_rx.erase(m_rx.begin(), m_rx.begin() + long(length));
+        if (LineTime() && !Pause(m_rxLineDone)) return;
         if (std::optional<Answer> answer = Handle(frame)) Send(*answer);
         if (m_bUnplugNow) {
             UnplugFromThread();
@@ -625,10 +639,13 @@ void CSimProcessor::Send(const Answer& answer)
     SimFaults faults;
     bool corrupt = false;
     Clock::time_point notBefore;
+    bool lineTime = false;
     {
         std::lock_guard lock(m_mutex);
         faults = m_faults;
-        corrupt = std::exchange(m_bCorruptNext, false) || answer.corrupt || m_faults.corruptCheckBytes;
+        lineTime = m_bLineTime;
+        corrupt =
+            std::exchange(m_bCorruptNext, false) || answer.corrupt || m_faults.corruptCheckBytes;
         notBefore = m_nextSendAllowed;
         if (answer.unasked)
             notBefore = std::max(notBefore, m_lastSend + milliseconds(kUnaskedGapMs));
@@ -670,6 +687,11 @@ void CSimProcessor::Send(const Answer& answer)
             m_nGarbageSeed = m_nGarbageSeed * 1103515245u + 12345u;
             b = uint8_t((m_nGarbageSeed >> 16) % kFrameStart);
         }
+    }
+    if (lineTime) {
+        // The answer reaches the port when its last byte would have crossed the line.
+        m_txLineFree = std::max(m_txLineFree, Clock::now()) + kByteTime * long(wire.size());
+        if (!Pause(m_txLineFree)) return;
     }
     const size_t parts = size_t(std::max(1, faults.splitParts));
     const size_t partSize = (wire.size() + parts - 1) / parts;

@@ -45,8 +45,8 @@ struct SimFaults
     int badCheckAfterFrames = -1; // the answer to the frame after these carries a wrong check
     int unplugAfterFrames = -1;   // the frame after these is not answered: the device goes away
     int identAfterFrames = -1; // the frame after these: the identification comes before its answer
-    bool echo = false;              // a looped line: what arrives goes back unchanged, no answer
-    bool noise = false;             // answers heard at a wrong baud rate: bytes but no frame
+    bool echo = false;         // a looped line: what arrives goes back unchanged, no answer
+    bool noise = false;        // answers heard at a wrong baud rate: bytes but no frame
     bool corruptCheckBytes = false; // every answer with a wrong check byte
 };
 
@@ -86,6 +86,14 @@ public:
     int InputCount() const;
     int OutputCount() const;
     int DeviceId() const { return m_nDeviceId; }
+
+    // The line's time: with it on, every byte takes 10 bits at 9600 baud in both directions (a
+    // frame is handled once its last byte would have arrived, an answer reaches the port once
+    // its last byte would have been sent). Off by default, so bytes move at the terminal's speed.
+    static constexpr int kLineBytesPerSecond = 960;
+    static constexpr std::chrono::nanoseconds kByteTime{1'000'000'000LL / kLineBytesPerSecond};
+    void SetLineTime(bool on);
+    bool LineTime() const;
 
     // Fault switches.
     void SetFaults(const SimFaults& faults);
@@ -175,6 +183,7 @@ private:
     bool m_bUnplugNow = false; // the processor's thread only
     int m_nWithheld = 0;
     int m_nSpoiled = 0;
+    bool m_bLineTime = false;
     std::string m_strIdent;
     std::string m_strModel;
     std::vector<LoggedFrame> m_log;
@@ -186,6 +195,10 @@ private:
     // Receiving.
     Bytes m_rx;
     std::chrono::steady_clock::time_point m_lastRx{};
+    // With the line's time: when the bytes received so far have all crossed the line, and when
+    // the line towards the PC is free again.
+    std::chrono::steady_clock::time_point m_rxLineDone{};
+    std::chrono::steady_clock::time_point m_txLineFree{};
     std::chrono::steady_clock::time_point m_lastFrame{};
     // The link's idle watch: unasked reports go out once per connection.
     int m_nPollsInARow = 0;

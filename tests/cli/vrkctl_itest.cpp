@@ -89,7 +89,8 @@ TEST_F(VrkctlOnSim, BackupAndRestoreRoundTrip)
         program.m_outputs[1] = PackedOutChannel{};
         sim.SetProgram(p, program);
     }
-    const Result restore = Vrkctl(Device("restore", {Path("bank.dat24")}));
+    // The fast transfer moves the same programs.
+    const Result restore = Vrkctl(Device("restore", {"--fast", Path("bank.dat24")}));
     ASSERT_EQ(restore.status, 0) << restore.err;
     for (int p = 1; p <= 30; ++p)
         EXPECT_EQ(sim.Program(p), original[size_t(p)]) << "program " << p;
@@ -141,6 +142,7 @@ TEST_F(VrkctlOnSim, FailuresEndWithTheirStatusAndTheProgramsMessage)
         {Device("recall", {"31"}), 2, "1 to 30"},
         {Device("store", {"3", "   "}), 2, "Program Name is not empty"},
         {Device("info", {"--id", "0"}), 2, "--id"},
+        {Device("recall", {"--fast", "3"}), 2, "--fast goes with get, put, backup and restore"},
         {Device("info", {}, "99"), 2, "unknown model"},
         {{"info", "--port", Path("no-such-tty")}, 1, "Unable to open COM-port"},
         {Device("info", {"--id", "9"}), 1,

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -336,6 +337,74 @@ TEST_F(PanelOnSim, TransfersQueueTheirMessagesInOrder)
     Settle();
     EXPECT_EQ(ReceivedWithoutPolls(from), (std::vector<Seen>{{kWrite, p, kKindSystem, 0, 0}}));
     EXPECT_EQ(sim.Program(p).m_strName, "");
+}
+
+// The paced transfer writes one message per pump turn; the fast one writes the next message
+// as soon as the last one is answered, so a single turn starts the whole store. Both move the
+// same messages, one at a time: every frame after the first follows an answer.
+TEST_F(PanelOnSim, TheFastTransferWritesOnTheAnswerThePacedOneOnTheTick)
+{
+    ASSERT_TRUE(ConnectAndSettle());
+    AwaitIdent();
+    Settle();
+    struct Case
+    {
+        bool fast;
+        int program;
+    };
+    const Case cases[] = {{.fast = false, .program = 4}, {.fast = true, .program = 5}};
+    std::vector<std::vector<Seen>> moved;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fast ? "fast" : "paced");
+        panel.SetFastTransfer(c.fast);
+        const size_t from = sim.FrameLog().size();
+        const size_t answersBefore = sim.SentLog().size();
+        int storeTicks = 0;
+        view.whileBusy = [&] {
+            // A turn, then the loop while a message is in flight: the fast transfer keeps one
+            // in flight from answer to answer, the paced one has none until the next turn.
+            while (panel.IsBusy() && panel.IsConnected() && storeTicks < 20) {
+                panel.OnPumpTick(Family().pumpTimerId);
+                ++storeTicks;
+                AwaitAnswer();
+            }
+        };
+        doc.Data().SetName("Fast");
+        panel.StoreProgram(c.program);
+        AwaitAnswer();
+        // Paced: every turn wrote one frame (a level poll already queued goes first); fast: one
+        // turn wrote them all.
+        const int written = int(Received(from).size());
+        EXPECT_GE(written, 7);
+        EXPECT_EQ(storeTicks, c.fast ? 1 : written);
+
+        const std::vector<Seen> seen = ReceivedWithoutPolls(from);
+        std::vector<Seen> store = {{kWrite, c.program, kKindSystem, 0, 0}};
+        for (int k = 0; k < 4; ++k)
+            store.push_back({kWrite, c.program, kKindOutput, k, 0});
+        for (int i = 0; i < 2; ++i)
+            store.push_back({kWrite, c.program, kKindInput, i, 0});
+        EXPECT_EQ(seen, store);
+        for (Seen& s : store)
+            s.program = 0;
+        moved.push_back(store);
+
+        // One message in flight: between two frames the processor has answered the first.
+        const auto log = sim.FrameLog();
+        const auto answers = sim.SentLog();
+        for (size_t i = from + 1; i < log.size(); ++i) {
+            const bool answered =
+                std::any_of(answers.begin() + long(answersBefore), answers.end(),
+                            [&](const CSimProcessor::LoggedFrame& a) {
+                                return a.time >= log[i - 1].time && a.time <= log[i].time;
+                            });
+            EXPECT_TRUE(answered) << "frame " << i - from;
+        }
+        EXPECT_EQ(sim.Program(c.program).m_strName, "Fast");
+        view.whileBusy = [this] { PumpWhile([this] { return panel.IsBusy(); }); };
+        PumpWhile([this] { return panel.Link().QueueCount() > 0; });
+    }
+    EXPECT_EQ(moved[0], moved[1]);
 }
 
 TEST_F(PanelOnSim, OpeningAFileWritesTheWorkingStateMutingAAndBFirst)
