@@ -1,5 +1,6 @@
 #include "app/DevicePanel.h"
 
+#include "app/PanelHistory.h"
 #include "app/PanelHooks.h"
 #include "app/SimulatedPorts.h"
 #include "controls/OutSelLine.h"
@@ -70,10 +71,12 @@ CDevicePanel::CDevicePanel(int model, QWidget* parent, CPanelLogic::PumpMode pum
     BuildControls();
     ConnectControls();
     InitialUpdate();
+    m_history = std::make_unique<CPanelHistory>(*this);
 }
 
 CDevicePanel::~CDevicePanel()
 {
+    m_history.reset();
     // Editors go before the logic: their windows may still point into the working set.
     for (EditorEntry& entry : m_editors)
         entry.editor.reset();
@@ -480,9 +483,22 @@ void CDevicePanel::OpenEditor(EditorSlot slot, bool input, int channel, int page
     if (slot == EditorSlot::xover && window) window->setWindowTitle(QStringLiteral("XOver"));
     entry.editor->TakeRequest(entry.request);
     if (window) {
+        m_history->AddShortcutsTo(window);
         window->setAttribute(Qt::WA_ShowWithoutActivating);
         window->show();
     }
+}
+
+void CDevicePanel::RefreshEditors()
+{
+    for (EditorEntry& entry : m_editors)
+        if (entry.editor && entry.editor->Window() && entry.editor->Window()->isVisible())
+            entry.editor->TakeRequest(entry.request);
+}
+
+void CDevicePanel::WorkingSetReplaced()
+{
+    if (m_history) m_history->Clear();
 }
 
 void CDevicePanel::CloseEditors(CloseOrder order)

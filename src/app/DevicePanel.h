@@ -16,6 +16,7 @@
 class CAudio_InData;
 class CAudio_OutData;
 class CFStatic;
+class CPanelHistory;
 class CSLamp;
 class CXPStyleButton;
 class CxSkinButton;
@@ -46,6 +47,9 @@ public:
     CFStatic* Graph() const { return m_graph; }
     QString Title() const { return windowTitle(); }
     QWidget* Control(int id) const;
+    CPanelHistory& History() { return *m_history; }
+    // The visible editor windows load their controls from the records again.
+    void RefreshEditors();
 
     // Strip buttons and lamps (kind as the family table: input or output, channel k).
     void ToggleMute(bool input, int k);
@@ -85,6 +89,7 @@ public:
     void ShowConnection(ConnectionLook look) override;
     void EnableInputs(bool enabled) override;
     void CloseInputGainEditor() override;
+    void WorkingSetReplaced() override;
 
 signals:
     void TitleChanged(const QString& title);
@@ -116,4 +121,5 @@ private:
     };
     std::array<EditorEntry, kEditorSlots> m_editors;
     LinkGroups m_groups;
+    std::unique_ptr<CPanelHistory> m_history;
 };

@@ -161,6 +161,7 @@ bool CPanelLogic::Connect()
     Data().SetAddress(m_nDeviceId);
     m_strDeviceId = std::to_string(m_nDeviceId);
     ClearAllChanges(Data());
+    m_view.WorkingSetReplaced();
     m_view.ShowConnection(ConnectionLook::unconnect);
     RequestDeviceSettings();
     StartPump();
@@ -355,6 +356,7 @@ void CPanelLogic::OnRecalled()
     UpdateTitle();
     RefreshStrips();
     m_view.RedrawGraph();
+    m_view.WorkingSetReplaced();
     ++m_nRecalled;
 }
 
@@ -643,6 +645,7 @@ void CPanelLogic::OnFileOpen()
     UpdateTitle();
     RefreshStrips();
     m_view.RedrawGraph();
+    m_view.WorkingSetReplaced();
     StoreProgram(0);
 }
 

@@ -74,4 +74,6 @@ public:
     virtual void CloseEditors(CloseOrder /*order*/) {}
     // A tone switches the inputs off: the input gain/delay editor closes if it is visible.
     virtual void CloseInputGainEditor() {}
+    // A load, a recall or a connect replaced the working set's channels.
+    virtual void WorkingSetReplaced() {}
 };

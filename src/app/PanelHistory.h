@@ -1,0 +1,51 @@
+#pragma once
+#include "app/ChannelEditCommand.h"
+#include "device/ChannelValues.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QUndoStack>
+
+class CDevicePanel;
+class QAction;
+class QWidget;
+
+// A panel's undo history. It keeps the channel values as the last step left them; when an
+// operator's gesture ends (a button or key released, a wheel turn, the focus moving on), whatever
+// differs from them is pushed as one step, however many channels (a group edit) or positions (a
+// drag) the gesture passed. Undo and redo give the records their values through the setters, so
+// the change marks send them to the processor like any edit. Loading a file, a recall and a
+// connect replace the working set: they clear the history.
+class CPanelHistory : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CPanelHistory(CDevicePanel& panel);
+
+    QUndoStack& Stack() { return m_stack; }
+    QAction* UndoAction() const { return m_undoAction; }
+    QAction* RedoAction() const { return m_redoAction; }
+    // Ctrl+Z and Ctrl+Shift+Z / Ctrl+Y while the focus is inside the widget (the panel, an editor
+    // window).
+    void AddShortcutsTo(QWidget* widget);
+
+    // Pushes what changed since the last step as one step (nothing when nothing did).
+    void Commit();
+    void Undo();
+    void Redo();
+    // The working set was replaced: no way back into it.
+    void Clear();
+    // A step running: the records take the values before (undo) or after (redo) it.
+    void Apply(const std::vector<CChannelEditCommand::Change>& changes, bool before);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CDevicePanel& m_panel;
+    QUndoStack m_stack;
+    WorkingSetValues m_last;
+    QTimer m_commitTimer;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+};
