@@ -2,6 +2,7 @@
 // the simulated processor over a pseudo-terminal, without line-time emulation. What it shows:
 // whether the pump loses ticks (the transfer should take messages + 1 ticks) and how long the
 // GUI thread blocks in a single write or read.
+#include "BenchPanel.h"
 #include "device/PanelLogic.h"
 #include "model/Audio_Data.h"
 #include "model/TarnQZLinkDoc.h"
@@ -17,37 +18,6 @@
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& done, int limitMs)
-{
-    QEventLoop loop;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done() || elapsed.elapsed() > limitMs) loop.quit();
-    });
-    check.start(1);
-    if (!done()) loop.exec();
-    return done();
-}
-
-class BenchView : public IPanelView
-{
-public:
-    std::optional<PortChoice> ChoosePortAndId(const std::string&) override { return port; }
-    void WaitWhileBusy() override
-    {
-        RunUntil([this] { return !logic->IsBusy(); }, 60000);
-    }
-    void ShowMessage(const std::string& text, MessageIcon) override { messages.push_back(text); }
-    std::optional<std::string> ChooseFile(const FileRequest&) override { return file; }
-
-    CPanelLogic* logic = nullptr;
-    PortChoice port;
-    std::string file;
-    std::vector<std::string> messages;
-};
-
 void BM_Download30Programs(benchmark::State& state)
 {
     CSimProcessor sim(0, 1);
@@ -56,11 +26,8 @@ void BM_Download30Programs(benchmark::State& state)
         return;
     }
     QTemporaryDir dir;
-    CTarnQZLinkDoc bankDoc;
-    for (int p = 0; p < 30; ++p)
-        bankDoc.ProgramBank()[size_t(p)].m_program.m_strName = "P" + std::to_string(p + 1);
     const std::string bank = dir.filePath("bank.dat24").toStdString();
-    bankDoc.SaveBankFile(bank);
+    WriteNamedBank(bank);
 
     CTarnQZLinkDoc doc;
     BenchView view;

@@ -9,6 +9,7 @@
 // which a loaded machine does not blur the way it blurs the wall time). The full run takes about
 // four minutes (the paced transfers take 70 to 80 s each); --benchmark_filter=Fast runs only the
 // fast ones.
+#include "BenchPanel.h"
 #include "device/PanelLogic.h"
 #include "model/TarnQZLinkDoc.h"
 #include "sim/SimProcessor.h"
@@ -28,43 +29,12 @@ constexpr int kModel = 3;       // 4 in/8 out
 constexpr int kPrefixBytes = 3; // FF A5 A5 in front of every frame the PC writes
 constexpr int kLeadBytes = 1;   // FF in front of every frame the processor writes
 
-bool RunUntil(const std::function<bool()>& done, int limitMs)
-{
-    QEventLoop loop;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done() || elapsed.elapsed() > limitMs) loop.quit();
-    });
-    check.start(1);
-    if (!done()) loop.exec();
-    return done();
-}
-
 double ProcessCpuSeconds()
 {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
-
-class BenchView : public IPanelView
-{
-public:
-    std::optional<PortChoice> ChoosePortAndId(const std::string&) override { return port; }
-    void WaitWhileBusy() override
-    {
-        RunUntil([this] { return !logic->IsBusy() || !logic->IsConnected(); }, 600000);
-    }
-    void ShowMessage(const std::string& text, MessageIcon) override { messages.push_back(text); }
-    std::optional<std::string> ChooseFile(const FileRequest&) override { return file; }
-
-    CPanelLogic* logic = nullptr;
-    PortChoice port;
-    std::string file;
-    std::vector<std::string> messages;
-};
 
 enum class Direction { restore, backup };
 
@@ -77,11 +47,8 @@ void RunTransfer(benchmark::State& state, Direction direction, bool fast)
     }
     const PanelFamily& family = kPanelFamilies[kModel];
     QTemporaryDir dir;
-    CTarnQZLinkDoc bankDoc;
-    for (int p = 0; p < 30; ++p)
-        bankDoc.ProgramBank()[size_t(p)].m_program.m_strName = "P" + std::to_string(p + 1);
     const std::string bank = dir.filePath("bank.dat").toStdString();
-    bankDoc.SaveBankFile(bank);
+    WriteNamedBank(bank);
 
     CTarnQZLinkDoc doc;
     BenchView view;
