@@ -4,9 +4,12 @@
 #include "device/PanelLogic.h"
 #include "model/TarnQZLinkDoc.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+#include <benchmark/benchmark.h>
 
 #include <functional>
 #include <optional>
@@ -54,4 +57,14 @@ inline bool WriteNamedBank(const std::string& path)
     for (int p = 0; p < 30; ++p)
         bankDoc.ProgramBank()[size_t(p)].m_program.m_strName = "P" + std::to_string(p + 1);
     return bankDoc.SaveBankFile(path) == CTarnQZLinkDoc::FileStatus::ok;
+}
+
+// The main of a benchmark that runs the panel's logic: it needs an event loop.
+inline int RunBenchmarksWithEventLoop(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -58,9 +58,5 @@ void CCopyDlg::Copy(int sourceId, int destinationId, int kind)
 
 void CCopyDlg::keyPressEvent(QKeyEvent* event)
 {
-    if (IsEnterOrEscape(*event)) {
-        setFocus();
-        return;
-    }
-    CDialogBase::keyPressEvent(event);
+    if (!KeepOpenOnEnterOrEscape(*this, *event)) CDialogBase::keyPressEvent(event);
 }

@@ -48,33 +48,27 @@ void InstallManagementDialogs()
         Hooks().bottomDialogs[static_cast<size_t>(entry.button)] = entry.run;
 }
 
+namespace {
+
+// A dialog of the panel as it opens, written to a picture.
+template <class Dialog>
+void ShootDialog(CDevicePanel& panel, const ShootWindow& shoot, const QString& name)
+{
+    Dialog dialog(panel, &panel);
+    shoot(&dialog, name);
+}
+
+} // namespace
+
 void ShootManagementDialogs(CDevicePanel& panel, const QString& suffix, const ShootWindow& shoot)
 {
     auto name = [&suffix](const char* what) { return QString::fromLatin1(what) + "-" + suffix; };
-    {
-        CProgramDlg dialog(panel, &panel);
-        shoot(&dialog, name("40-program"));
-    }
-    {
-        CAllProgramDlg dialog(panel, &panel);
-        shoot(&dialog, name("41-allprogram"));
-    }
-    {
-        CCopyDlg dialog(panel, &panel);
-        shoot(&dialog, name("42-copy"));
-    }
-    {
-        CCHSetupDlg dialog(panel, &panel);
-        shoot(&dialog, name("43-chsetup"));
-    }
-    {
-        CDeviceDlg dialog(panel, &panel);
-        shoot(&dialog, name("44-device"));
-    }
-    {
-        CModeDlg dialog(panel, &panel);
-        shoot(&dialog, name("45-signalgen"));
-    }
+    ShootDialog<CProgramDlg>(panel, shoot, name("40-program"));
+    ShootDialog<CAllProgramDlg>(panel, shoot, name("41-allprogram"));
+    ShootDialog<CCopyDlg>(panel, shoot, name("42-copy"));
+    ShootDialog<CCHSetupDlg>(panel, shoot, name("43-chsetup"));
+    ShootDialog<CDeviceDlg>(panel, shoot, name("44-device"));
+    ShootDialog<CModeDlg>(panel, shoot, name("45-signalgen"));
     {
         CPassWordDlg dialog(panel, &panel);
         shoot(&dialog, name("46-password-narrow"));
