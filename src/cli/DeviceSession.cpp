@@ -1,6 +1,7 @@
 #include "cli/DeviceSession.h"
 
 #include "cli/Vrkctl.h"
+#include "link/NetworkPort.h"
 
 #include <charconv>
 
@@ -23,6 +24,14 @@ const PanelFamily* ChooseFamily(const std::optional<std::string>& model, const s
                 return &family;
     }
     return FamilyOfModel(3);
+}
+
+bool CheckPortName(const std::string& port, std::ostream& err)
+{
+    std::string problem;
+    if (!IsNetworkPortName(port) || ParseNetworkPortName(port, &problem)) return true;
+    err << "vrkctl: " << problem << '\n';
+    return false;
 }
 
 std::optional<int> ChooseDeviceId(const std::optional<std::string>& id, std::ostream& err)

@@ -22,6 +22,9 @@ constexpr const char* kWriteErrorText = "MusicFile Write Error";
 const PanelFamily* ChooseFamily(const std::optional<std::string>& model, const std::string& file,
                                 std::ostream& err);
 
+// A --port value that names a network port must be of its form; false with the problem on err.
+bool CheckPortName(const std::string& port, std::ostream& err);
+
 // --id: 1 to 250, default 1; empty (and a message) when refused.
 std::optional<int> ChooseDeviceId(const std::optional<std::string>& id, std::ostream& err);
 

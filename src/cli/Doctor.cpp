@@ -1,5 +1,6 @@
 #include "cli/Doctor.h"
 
+#include "link/NetworkPort.h"
 #include "link/PortDoctor.h"
 
 #include <cstdlib>
@@ -40,8 +41,10 @@ int Doctor(const std::map<std::string, std::string>& options, std::ostream& out,
             << '\n';
         return answered ? 0 : 1;
     }
-    for (const DoctorFinding& finding : CheckDeviceNode(CPortDoctor::DevicePath(port)))
-        Print(out, finding);
+    if (!IsNetworkPortName(port)) {
+        for (const DoctorFinding& finding : CheckDeviceNode(CPortDoctor::DevicePath(port)))
+            Print(out, finding);
+    }
     std::vector<std::pair<int, Identity>> found;
     if (!doctor.Scan(port, kFirstId, kLastId, found)) return 1;
     for (const auto& [answering, identity] : found)

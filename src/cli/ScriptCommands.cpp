@@ -59,6 +59,7 @@ std::optional<ScriptOptions> Parse(const std::vector<std::string>& args, std::os
                 return std::nullopt;
             }
             if (arg == "--port") {
+                if (!CheckPortName(args[i + 1], err)) return std::nullopt;
                 options.sources.push_back({.device = true, .path = args[++i]});
                 ++ports;
             } else {

@@ -47,7 +47,8 @@ constexpr const char* kUsageText =
     "       vrkctl diff     A B   (each a FILE or --port DEV [--id N]) [--model M]\n"
     "       vrkctl doctor   --port DEV [--id N | --scan]\n"
     "       vrkctl help | --help | -h | --version\n"
-    "  --port DEV    the serial port, a device path or a name in /dev\n"
+    "  --port DEV    the serial port, a device path or a name in /dev, or a port on a\n"
+    "                device server: tcp://HOST:PORT (raw) or rfc2217://HOST:PORT\n"
     "  --id N        the processor's device id, 1 to 250; default 1\n"
     "  --model M     2400, 2600, 3600 or 4800 (also 24 ... 48); default from the file's\n"
     "                extension, else 4800\n"
@@ -148,6 +149,9 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
         err << "vrkctl: " << options.command << " needs --port\n";
         return std::nullopt;
     }
+    if (const auto port = options.named.find("--port");
+        port != options.named.end() && !CheckPortName(port->second, err))
+        return std::nullopt;
     return options;
 }
 

@@ -4,6 +4,7 @@
 #include "device/PasswordFile.h"
 #include "link/ChangeSearch.h"
 #include "link/Frame.h"
+#include "link/NetworkPort.h"
 #include "link/ParameterMessages.h"
 #include "link/PortDiagnosis.h"
 #include "link/ports/SerialPorts.h"
@@ -297,9 +298,12 @@ intptr_t CPanelLogic::OnLinkMessage(unsigned message, uintptr_t wParam, intptr_t
         const int answersBefore = m_link.AnswerCount();
         // An unplugged adapter ends the connection at once, as the wait limit would later.
         if (!m_link.OnPortEvent(wParam)) {
+            const std::string why =
+                IsNetworkPortName(m_strPort)
+                    ? " closed the connection. Check the device server and the network."
+                    : " went away. Check that the adapter is plugged in.";
             if (Disconnect())
-                m_view.ShowMessage(std::string(kWaitLimitText) + "\n" + m_strPortShown +
-                                       " went away. Check that the adapter is plugged in.",
+                m_view.ShowMessage(std::string(kWaitLimitText) + "\n" + m_strPortShown + why,
                                    MessageIcon::none);
             return 0;
         }

@@ -2,6 +2,7 @@
 
 #include "link/Frame.h"
 #include "link/MessageTarget.h"
+#include "link/NetworkPort.h"
 #include "link/PortDiagnosis.h"
 
 #include <algorithm>
@@ -26,8 +27,8 @@ unsigned CCommand::PortMessage()
 
 CCommand::OpenResult CCommand::OpenPort(const std::string& portName, IMessageTarget* panel)
 {
-    const std::string path =
-        !portName.empty() && portName.front() == '/' ? portName : "/dev/" + portName;
+    const bool asIs = (!portName.empty() && portName.front() == '/') || IsNetworkPortName(portName);
+    const std::string path = asIs ? portName : "/dev/" + portName;
     if (m_port.IsOpen()) ClosePort();
     m_nAnswers = 0;
     m_strPortPath = path;

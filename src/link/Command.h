@@ -38,7 +38,8 @@ public:
     CCommand& operator=(const CCommand&) = delete;
 
     // Opens the port at 9600 8N1 without handshaking, all events, notifications to `panel`.
-    // A name starting with "/" is a device path; any other name is looked for in /dev.
+    // A name starting with "/" is a device path, tcp:// and rfc2217:// name a network port; any
+    // other name is looked for in /dev.
     OpenResult OpenPort(const std::string& portName, IMessageTarget* panel);
     bool ClosePort();
     bool IsOpen() const { return m_port.IsOpen(); }

@@ -1,5 +1,7 @@
 #include "link/PortDiagnosis.h"
 
+#include "link/NetworkPort.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +119,7 @@ std::optional<pid_t> PortHolder(const std::string& devicePath)
 
 std::string PortOpenAdvice(const std::string& devicePath, int error)
 {
+    if (IsNetworkPortName(devicePath)) return NetworkOpenAdvice(devicePath, error);
     switch (error) {
     case 0:
         return {};

@@ -1,5 +1,6 @@
 #include "link/PortDoctor.h"
 
+#include "link/NetworkPort.h"
 #include "link/ParameterMessages.h"
 #include "link/PortDiagnosis.h"
 #include "link/SerialResult.h"
@@ -200,7 +201,8 @@ Identity IdentityOf(std::span<const uint8_t> frame)
 
 std::string CPortDoctor::DevicePath(const std::string& portName)
 {
-    return !portName.empty() && portName.front() == '/' ? portName : "/dev/" + portName;
+    const bool asIs = (!portName.empty() && portName.front() == '/') || IsNetworkPortName(portName);
+    return asIs ? portName : "/dev/" + portName;
 }
 
 bool CPortDoctor::Open(const std::string& path)
@@ -219,7 +221,15 @@ bool CPortDoctor::Open(const std::string& path)
         m_port.Close();
         return false;
     }
-    Say(true, "opened " + path + " at 9600 baud, 8 data bits, no parity, 1 stop bit");
+    if (!m_port.IsNetwork())
+        Say(true, "opened " + path + " at 9600 baud, 8 data bits, no parity, 1 stop bit");
+    else if (ParseNetworkPortName(path)->kind == NetworkPortName::Kind::telnet)
+        Say(true, "connected to " + path +
+                      "; the device server took 9600 baud, 8 data bits, no parity, 1 stop bit");
+    else
+        Say(true, "connected to " + path +
+                      "; a raw port carries the bytes as they are: the device server's own "
+                      "settings must be 9600 baud, 8 data bits, no parity, 1 stop bit");
     return true;
 }
 
@@ -249,12 +259,15 @@ std::vector<uint8_t> CPortDoctor::Exchange(const std::vector<uint8_t>& bytes, in
 bool CPortDoctor::Diagnose(const std::string& portName, int id)
 {
     const std::string path = DevicePath(portName);
-    struct stat node
-    {};
-    const bool exists = ::stat(path.c_str(), &node) == 0;
-    for (const DoctorFinding& finding : CheckDeviceNode(path))
-        m_report(finding);
-    if (!exists || !Open(path)) return false;
+    if (!IsNetworkPortName(path)) {
+        struct stat node
+        {};
+        const bool exists = ::stat(path.c_str(), &node) == 0;
+        for (const DoctorFinding& finding : CheckDeviceNode(path))
+            m_report(finding);
+        if (!exists) return false;
+    }
+    if (!Open(path)) return false;
 
     const std::vector<uint8_t> poll = LevelPollBytes(id);
     const Reply level = ClassifyReply(poll, Exchange(poll, id, kAnswerWaitMs), id);

@@ -67,11 +67,12 @@ public:
 
     explicit CPortDoctor(Report report) : m_report(std::move(report)) {}
 
-    // The device path a port name stands for ("ttyUSB0" is looked for in /dev).
+    // The device path a port name stands for ("ttyUSB0" is looked for in /dev; a network port
+    // name stands for itself).
     static std::string DevicePath(const std::string& portName);
 
-    // Checks the node, opens the port at 9600 8N1, polls the levels and reads the
-    // identification of device id; true when the processor answered.
+    // Checks the node (not for a network port), opens the port at 9600 8N1, polls the levels and
+    // reads the identification of device id; true when the processor answered.
     bool Diagnose(const std::string& portName, int id);
     // Opens the port and polls ids first to last; the ids that answer, with their identity.
     bool Scan(const std::string& portName, int first, int last,

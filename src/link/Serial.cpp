@@ -1,12 +1,15 @@
 #include "link/Serial.h"
 
+#include "link/NetworkLine.h"
 #include "link/Trace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -69,6 +72,17 @@ int PollTimeout(int64_t deadlineMs)
     return left > 0 ? int(left) : 0;
 }
 
+// The parity and stop bits as the COM-port option numbers them.
+constexpr uint8_t kNetworkParity[] = {Telnet::kParityNone, Telnet::kParityOdd, Telnet::kParityEven,
+                                      Telnet::kParityMark, Telnet::kParitySpace};
+constexpr uint8_t kNetworkStopSize[] = {Telnet::kStopOne, Telnet::kStopOneAndHalf,
+                                        Telnet::kStopTwo};
+constexpr uint8_t kNetworkControl[] = {Telnet::kControlNoFlow, Telnet::kControlHardware,
+                                       Telnet::kControlXonXoff};
+
+// A device gone away: a terminal hung up, or the other end of a connection closed it.
+constexpr short kHangupEvents = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
+
 // A device without modem-control lines (a pseudo-terminal) answers one of these.
 bool NotSupported(int error)
 {
@@ -98,6 +112,13 @@ long CSerial::Open(const std::string& path, unsigned inQueue, unsigned outQueue,
     if (IsOpen()) return Fail(kAlreadyOpen, "CSerial::Open - Port already opened\n");
     if ((inQueue || outQueue) && (inQueue < 16 || outQueue < 16))
         return Fail(kInvalidArgument, "CSerial::Open - Unable to setup the COM-port\n");
+    if (IsNetworkPortName(path)) {
+        if (const long result = OpenNetwork(path)) return result;
+        m_bOverlapped = overlapped;
+        SetMask(EEventBreak | EEventError | EEventRecv);
+        SetupReadTimeouts(EReadTimeoutNonblocking);
+        return Succeed();
+    }
 
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return Fail(FromErrno(errno), "CSerial::Open - Unable to open port\n");
@@ -148,14 +169,42 @@ long CSerial::Open(const std::string& path, unsigned inQueue, unsigned outQueue,
     return Succeed();
 }
 
+long CSerial::OpenNetwork(const std::string& name)
+{
+    std::optional<NetworkPortName> parsed = ParseNetworkPortName(name);
+    if (!parsed) return Fail(FromErrno(EINVAL), "CSerial::Open - Unable to open port\n");
+    auto line = std::make_unique<CNetworkLine>(std::move(*parsed));
+    if (const int error = line->Open())
+        return Fail(FromErrno(error), "CSerial::Open - Unable to open port\n");
+    m_pNetwork = std::move(line);
+    m_hFile = m_pNetwork->Handle();
+    m_eEvent = 0;
+    m_nPendingErrors = 0;
+    uint32_t generation = ++g_lastGeneration;
+    if (generation == 0) generation = ++g_lastGeneration;
+    m_nGeneration = generation;
+    m_bModemLines = false;
+    m_bCounters = false;
+    return kSuccess;
+}
+
+long CSerial::NetworkResult(int error, const char* trace)
+{
+    return error ? Fail(FromErrno(error), trace) : Succeed();
+}
+
 long CSerial::Close()
 {
     if (!IsOpen()) {
         Trace("CSerial::Close - Method called when device is not open\n");
         return Succeed();
     }
-    ::ioctl(m_hFile, TIOCNXCL);
-    ::close(m_hFile);
+    if (m_pNetwork) {
+        m_pNetwork.reset(); // closes the connection
+    } else {
+        ::ioctl(m_hFile, TIOCNXCL);
+        ::close(m_hFile);
+    }
     m_hFile = -1;
     m_bOverlapped = false;
     m_bModemLines = false;
@@ -191,6 +240,15 @@ template <class Change> long CSerial::Configure(const char* name, Change change)
 
 long CSerial::Setup(int baudrate, int dataBits, EParity parity, EStopBits stopBits)
 {
+    if (m_pNetwork) {
+        speed_t speed{};
+        if (!SpeedOf(baudrate, &speed) || dataBits < 5 || dataBits > 8 || parity < EParNone ||
+            parity > EParSpace || stopBits < EStop1 || stopBits > EStop2)
+            return Fail(kInvalidArgument, "CSerial::Setup - Unable to set DCB information\n");
+        return NetworkResult(m_pNetwork->SetLine(baudrate, dataBits, kNetworkParity[parity],
+                                                 kNetworkStopSize[stopBits]),
+                             "CSerial::Setup - Unable to set DCB information\n");
+    }
     return Configure("CSerial::Setup", [&](termios& tio) -> long {
         speed_t speed{};
         if (!SpeedOf(baudrate, &speed) || dataBits < 5 || dataBits > 8) return kInvalidArgument;
@@ -258,7 +316,7 @@ long CSerial::SetMask(unsigned mask)
 long CSerial::WaitFor(short events, int64_t deadlineMs)
 {
     for (;;) {
-        pollfd pfd{m_hFile, events, 0};
+        pollfd pfd{m_hFile, short(events | POLLRDHUP), 0};
         const int n = ::poll(&pfd, 1, PollTimeout(deadlineMs));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return FromErrno(errno);
@@ -281,7 +339,7 @@ long CSerial::WaitEvent(unsigned timeoutMs)
         const bool sliced = HasCounters();
         int timeout = PollTimeout(deadline);
         if (sliced && (timeout < 0 || timeout > 100)) timeout = 100;
-        pollfd pfd{m_hFile, short(watchInput ? POLLIN : 0), 0};
+        pollfd pfd{m_hFile, short((watchInput ? POLLIN : 0) | POLLRDHUP), 0};
         const int n = ::poll(&pfd, 1, timeout);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0)
@@ -289,7 +347,7 @@ long CSerial::WaitEvent(unsigned timeoutMs)
         unsigned errors = 0;
         unsigned events = PollCounterEvents(&errors);
         if (n > 0 && (pfd.revents & POLLIN)) events |= EEventRecv;
-        if (n > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        if (n > 0 && (pfd.revents & kHangupEvents)) {
             events |= EEventError;
             errors |= EErrorHangup;
         }
@@ -318,6 +376,9 @@ long CSerial::SetupHandshaking(EHandshake handshake)
         handshake != EHandshakeSoftware)
         return Fail(kInvalidArgument,
                     "CSerial::SetupHandshaking - Unable to set DCB information\n");
+    if (m_pNetwork)
+        return NetworkResult(m_pNetwork->SetControl(kNetworkControl[handshake]),
+                             "CSerial::SetupHandshaking - Unable to set DCB information\n");
     const long result = Configure("CSerial::SetupHandshaking", [&](termios& tio) -> long {
         tio.c_cflag &= ~CRTSCTS;
         tio.c_iflag &= ~(IXON | IXOFF | IXANY);
@@ -348,6 +409,7 @@ long CSerial::SetupReadTimeouts(EReadTimeout mode)
 
 int CSerial::GetBaudrate()
 {
+    if (m_pNetwork) return m_pNetwork->BaudRate();
     termios tio{};
     if (!ReadSettings(tio, "CSerial::GetBaudrate")) return 0;
     return RateOf(::cfgetospeed(&tio));
@@ -355,6 +417,7 @@ int CSerial::GetBaudrate()
 
 int CSerial::GetDataBits()
 {
+    if (m_pNetwork) return m_pNetwork->DataBits();
     termios tio{};
     if (!ReadSettings(tio, "CSerial::GetDataBits")) return 0;
     switch (tio.c_cflag & CSIZE) {
@@ -371,6 +434,11 @@ int CSerial::GetDataBits()
 
 CSerial::EParity CSerial::GetParity()
 {
+    if (m_pNetwork) {
+        const auto* at =
+            std::find(std::begin(kNetworkParity), std::end(kNetworkParity), m_pNetwork->Parity());
+        return EParity(at - std::begin(kNetworkParity));
+    }
     termios tio{};
     if (!ReadSettings(tio, "CSerial::GetParity") || !(tio.c_cflag & PARENB)) return EParNone;
     const bool odd = tio.c_cflag & PARODD;
@@ -380,6 +448,11 @@ CSerial::EParity CSerial::GetParity()
 
 CSerial::EStopBits CSerial::GetStopBits()
 {
+    if (m_pNetwork) {
+        const auto* at = std::find(std::begin(kNetworkStopSize), std::end(kNetworkStopSize),
+                                   m_pNetwork->StopSize());
+        return EStopBits(at - std::begin(kNetworkStopSize));
+    }
     termios tio{};
     if (!ReadSettings(tio, "CSerial::GetStopBits")) return EStop1;
     return (tio.c_cflag & CSTOPB) ? EStop2 : EStop1;
@@ -387,6 +460,11 @@ CSerial::EStopBits CSerial::GetStopBits()
 
 CSerial::EHandshake CSerial::GetHandshaking()
 {
+    if (m_pNetwork) {
+        const auto* at = std::find(std::begin(kNetworkControl), std::end(kNetworkControl),
+                                   m_pNetwork->FlowControl());
+        return EHandshake(at - std::begin(kNetworkControl));
+    }
     termios tio{};
     if (!ReadSettings(tio, "CSerial::GetHandshaking")) return EHandshakeOff;
     if (tio.c_cflag & CRTSCTS) return EHandshakeHardware;
@@ -428,7 +506,7 @@ long CSerial::Write(const void* data, size_t size, size_t* written, unsigned tim
     const int64_t deadline = DeadlineAfter(timeoutMs);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::write(m_hFile, bytes + done, size - done);
+        const ssize_t n = WriteSome(bytes + done, size - done);
         if (n > 0) {
             done += size_t(n);
             if (written) *written = done;
@@ -439,8 +517,9 @@ long CSerial::Write(const void* data, size_t size, size_t* written, unsigned tim
             return Fail(FromErrno(errno), "CSerial::Write - Unable to write the data\n");
         const long waited = WaitFor(POLLOUT, deadline);
         if (waited == kTimeout) {
-            // Cancelled: what is still queued is dropped, so no half frame leaves later.
-            ::tcflush(m_hFile, TCOFLUSH);
+            // Cancelled: what is still queued is dropped, so no half frame leaves later. (What a
+            // socket has taken is on its way and cannot be called back.)
+            if (!m_pNetwork) ::tcflush(m_hFile, TCOFLUSH);
             return m_lLastError = kTimeout;
         }
         if (waited)
@@ -462,14 +541,14 @@ long CSerial::Read(void* data, size_t size, size_t* read, unsigned timeoutMs)
     size_t got = 0;
     long result = kSuccess;
     while (got < size) {
-        const ssize_t n = ::read(m_hFile, bytes + got, size - got);
+        const ssize_t n = ReadSome(bytes + got, size - got);
         if (n > 0) {
             got += size_t(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n == 0 || errno != EAGAIN) {
-            // A terminal reads 0 or EIO once its other side is gone.
+            // A terminal reads 0 or EIO once its other side is gone, a socket 0.
             result =
                 Fail(FromErrno(n == 0 ? EIO : errno), "CSerial::Read - Unable to read the data\n");
             break;
@@ -490,9 +569,22 @@ long CSerial::Read(void* data, size_t size, size_t* read, unsigned timeoutMs)
     return result == kSuccess ? Succeed() : result;
 }
 
+ssize_t CSerial::ReadSome(uint8_t* bytes, size_t size)
+{
+    return m_pNetwork ? m_pNetwork->Receive(bytes, size) : ::read(m_hFile, bytes, size);
+}
+
+ssize_t CSerial::WriteSome(const uint8_t* bytes, size_t size)
+{
+    return m_pNetwork ? m_pNetwork->Send(bytes, size) : ::write(m_hFile, bytes, size);
+}
+
 long CSerial::Purge()
 {
     if (!IsOpen()) return Fail(kNotOpen, "CSerial::Purge - Device is not opened\n");
+    if (m_pNetwork)
+        return NetworkResult(m_pNetwork->Purge(),
+                             "CSerial::Purge - Overlapped completed without result\n");
     if (::tcflush(m_hFile, TCIOFLUSH) != 0)
         return Fail(FromErrno(errno), "CSerial::Purge - Overlapped completed without result\n");
     return Succeed();
@@ -501,6 +593,8 @@ long CSerial::Purge()
 long CSerial::Break()
 {
     if (!IsOpen()) return Fail(kNotOpen, "CSerial::Break - Device is not opened\n");
+    if (m_pNetwork)
+        return NetworkResult(m_pNetwork->Break(), "CSerial::Break - Unable to send break-signal\n");
     if (::tcsendbreak(m_hFile, 0) != 0)
         return Fail(FromErrno(errno), "CSerial::Break - Unable to send break-signal\n");
     return Succeed();

@@ -4,8 +4,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
+
+class CNetworkLine;
 
 // A serial port on termios. Every operation returns a result code (SerialResult: 0 success, a
 // named code, or an operating-system error) and keeps it as the last error; none throws.
@@ -13,6 +17,9 @@
 //
 // The device is opened non-blocking; time-outs are waits in poll(). "Overlapped" keeps its
 // meaning for callers: a port opened without it takes no time-outs, only infinite waits.
+// A port named tcp://HOST:PORT or rfc2217://HOST:PORT is a serial line on a device server in
+// the network (NetworkLine.h): the same calls, on a socket; the server closing the connection
+// is a hang-up.
 class CSerial
 {
 public:
@@ -52,8 +59,9 @@ public:
     CSerial& operator=(const CSerial&) = delete;
     virtual ~CSerial();
 
-    // Opens the device at path (a terminal). Queue sizes of 0 leave the driver alone; otherwise
-    // both must be at least 16. The port is exclusive: a second open of the same device fails.
+    // Opens the device at path (a terminal) or connects to a network port name. Queue sizes of 0
+    // leave the driver alone; otherwise both must be at least 16. The port is exclusive: a second
+    // open of the same device fails.
     virtual long Open(const std::string& path, unsigned inQueue = 0, unsigned outQueue = 0,
                       bool overlapped = false);
     virtual long Close();
@@ -100,6 +108,8 @@ public:
     uint32_t OpenGeneration() const { return m_nGeneration; }
     // Whether the device has modem-control lines (a pseudo-terminal has none).
     bool HasModemLines() const { return m_bModemLines; }
+    // Whether the port is a network connection.
+    bool IsNetwork() const { return m_pNetwork != nullptr; }
 
 protected:
     // Called after the owner has taken input, so that a listener may wait for more.
@@ -126,6 +136,11 @@ private:
     template <class Change> long Configure(const char* name, Change change);
     bool ReadSettings(struct termios& tio, const char* name);
     long WaitFor(short events, int64_t deadlineMs);
+    long OpenNetwork(const std::string& name);
+    // One read() or write() on the device or the network line.
+    ssize_t ReadSome(uint8_t* bytes, size_t size);
+    ssize_t WriteSome(const uint8_t* bytes, size_t size);
+    long NetworkResult(int error, const char* trace);
 
     EReadTimeout m_eReadTimeout = EReadTimeoutNonblocking;
     uint8_t m_cEventChar = 0;
@@ -139,4 +154,5 @@ private:
     } m_counters;
     std::mutex m_counterMutex;
     unsigned m_nPendingErrors = 0;
+    std::unique_ptr<CNetworkLine> m_pNetwork;
 };

@@ -124,7 +124,7 @@ void CSerialEx::ThreadProc()
         const bool watchCounters =
             HasCounters() && (m_dwEventMask & ~unsigned(EEventRecv | EEventRcvEv | EEventSend));
         pollfd fds[2] = {{m_hevtListener, POLLIN, 0},
-                         {Handle(), short(watchInput ? POLLIN : 0), 0}};
+                         {Handle(), short((watchInput ? POLLIN : 0) | POLLRDHUP), 0}};
         const int n = ::poll(fds, 2, watchCounters ? 100 : -1);
         if (m_fStopping) break;
         if (n < 0 && errno == EINTR) continue;
@@ -137,7 +137,8 @@ void CSerialEx::ThreadProc()
         unsigned errors = 0;
         unsigned events = PollCounterEvents(&errors);
         if (watchInput && (fds[1].revents & POLLIN)) events |= EEventRecv;
-        const bool hangup = fds[1].revents & (POLLHUP | POLLERR | POLLNVAL);
+        // POLLRDHUP: the other end of a network connection closed it.
+        const bool hangup = fds[1].revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP);
         if (events & EEventRecv) m_bArmed = false; // until the owner has read
         m_eEvent |= events;
         events = GetEventType();

@@ -54,6 +54,12 @@ QWidget* DefaultControl(const ControlSpec& spec, QWidget* parent)
         return new QLineEdit(caption, parent);
     case ControlKind::DropList:
         return new QComboBox(parent);
+    case ControlKind::DropDown: {
+        auto* box = new QComboBox(parent);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert); // a typed name is taken, not added
+        return box;
+    }
     case ControlKind::Custom:
         return nullptr;
     }
@@ -128,7 +134,7 @@ void BuildForm(QWidget* form, const DialogTemplate& dlg, const ControlFactory& f
         SetControlId(widget, spec.id);
         const QRect rect = units.ToPixels(spec.x, spec.y, spec.cx, spec.cy);
         widget->setGeometry(rect);
-        if (spec.kind == ControlKind::DropList) {
+        if (spec.kind == ControlKind::DropList || spec.kind == ControlKind::DropDown) {
             // The template's height includes the dropped list; closed it is one line high.
             widget->resize(rect.width(), widget->sizeHint().height());
         }

@@ -20,6 +20,7 @@ enum class ControlKind {
     GroupBox,
     Edit,
     DropList, // drop-down list (not editable)
+    DropDown, // drop-down list with an edit field for a name not in the list
     Custom,   // made by the dialog's control factory only
 };
 

@@ -1,12 +1,16 @@
-// vrk-sim: a simulated processor on a pseudo-terminal. Prints the device path to open and
-// answers until it is stopped (Ctrl+C or SIGTERM).
+// vrk-sim: a simulated processor on a pseudo-terminal, or behind a simulated device server on a
+// TCP port. Prints the device path or port name to open and answers until it is stopped (Ctrl+C
+// or SIGTERM).
 #include "sim/SimFaultSwitches.h"
+#include "sim/SimNetworkServer.h"
 #include "sim/SimProcessor.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -15,16 +19,23 @@ void PrintUsage(std::ostream& out)
 {
     out << "usage: vrk-sim [--model 2400|2600|3600|4800] [--id N] [--ident TEXT]\n"
            "               [--fault FAULT[,FAULT...]]... [--verbose]\n"
+           "               [--tcp PORT | --rfc2217 PORT] [--listen ADDR]\n"
            "       vrk-sim --help | --version\n"
            "  --model    the processor's model (also 24, 26, 36, 48); default 4800\n"
            "  --id       its device id, 1 to 250; default 1\n"
            "  --ident    the 9-character identification it reports; default QZ_P_V1.0\n"
            "  --fault    misbehave on the wire:\n"
         << SimFaultHelp()
-        << "  --verbose  print every frame received on stderr\n"
+        << "  --tcp      serve the processor on TCP port PORT as a raw byte stream\n"
+           "             (open tcp://ADDR:PORT); 0 lets the system choose the port\n"
+           "  --rfc2217  serve it on TCP port PORT as a device server speaking the Telnet\n"
+           "             COM-port option (open rfc2217://ADDR:PORT); one client at a time\n"
+           "  --listen   the address to listen on with --tcp or --rfc2217; default 127.0.0.1\n"
+           "  --verbose  print every frame received on stderr\n"
            "  -h, --help print this and end\n"
            "  --version  print the version and end\n"
-           "Prints the device path to open and answers there until Ctrl+C or SIGTERM.\n"
+           "Prints the device path (or with --tcp or --rfc2217 the port name) to open and\n"
+           "answers there until Ctrl+C or SIGTERM.\n"
            "After unplug-after the device path is gone and vrk-sim ends (status 0).\n";
 }
 
@@ -48,6 +59,15 @@ std::string Hex(const std::vector<uint8_t>& bytes)
     return text;
 }
 
+// A TCP port number, 0 to 65535 (0: the system chooses).
+std::optional<int> TcpPort(const char* text)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || value < 0 || value > 65535) return std::nullopt;
+    return int(value);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,6 +77,9 @@ int main(int argc, char** argv)
     std::string ident;
     SimFaultSwitches faults;
     bool verbose = false;
+    std::optional<CSimNetworkServer::Mode> serverMode;
+    int serverPort = 0;
+    std::string listenAddress = "127.0.0.1";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -81,6 +104,15 @@ int main(int argc, char** argv)
             id = int(value);
         } else if (arg == "--ident" && hasValue) {
             ident = argv[++i];
+        } else if ((arg == "--tcp" || arg == "--rfc2217") && hasValue) {
+            if (serverMode) return Usage("--tcp and --rfc2217 go one at a time");
+            const std::optional<int> port = TcpPort(argv[++i]);
+            if (!port) return Usage("the TCP port is 0 to 65535");
+            serverPort = *port;
+            serverMode =
+                arg == "--tcp" ? CSimNetworkServer::Mode::raw : CSimNetworkServer::Mode::telnet;
+        } else if (arg == "--listen" && hasValue) {
+            listenAddress = argv[++i];
         } else if (arg == "--fault" && hasValue) {
             std::string problem;
             if (!ParseSimFaults(argv[++i], faults, problem)) return Usage(problem.c_str());
@@ -115,7 +147,18 @@ int main(int argc, char** argv)
         std::cerr << "vrk-sim: " << error << "\n";
         return 1;
     }
-    std::cout << processor.SlavePath() << std::endl;
+    std::unique_ptr<CSimNetworkServer> server;
+    if (serverMode) {
+        server = std::make_unique<CSimNetworkServer>(processor.SlavePath(), *serverMode);
+        if (!server->Start(listenAddress, serverPort, &error)) {
+            std::cerr << "vrk-sim: " << error << "\n";
+            processor.Stop();
+            return 1;
+        }
+        std::cout << server->PortName() << std::endl;
+    } else {
+        std::cout << processor.SlavePath() << std::endl;
+    }
 
     // Until a signal stops it, or a fault unplugged the device.
     const timespec turn{0, 100 * 1000 * 1000};
@@ -125,6 +168,7 @@ int main(int argc, char** argv)
             break;
         }
     }
+    if (server) server->Stop();
     processor.Stop();
     return 0;
 }

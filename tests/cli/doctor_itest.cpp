@@ -1,6 +1,7 @@
 // vrkctl doctor against the simulated processor on a pseudo-terminal: a healthy line and the
 // line's faults, each named in the report, and the scan that finds a processor's id.
 #include "cli/Vrkctl.h"
+#include "sim/SimNetworkServer.h"
 #include "sim/SimProcessor.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,35 @@ TEST(VrkctlDoctor, HealthyLineReportsTheIdentificationAndModel)
     EXPECT_TRUE(Has(r.out, "ok       identification QZ_P_V1.0, model 3600")) << r.out;
     EXPECT_TRUE(Has(r.out, "a processor answers at device id 1")) << r.out;
     EXPECT_FALSE(Has(r.out, "PROBLEM")) << r.out;
+}
+
+// Over a device server there is no device node to look at: the connection is checked instead,
+// and a name not of the form is refused before anything is opened.
+TEST(VrkctlDoctor, NetworkPortsAreCheckedByTheirConnection)
+{
+    CSimProcessor sim(2, 1);
+    ASSERT_TRUE(sim.Start());
+    const struct
+    {
+        CSimNetworkServer::Mode mode;
+        const char* connected;
+    } cases[] = {
+        {CSimNetworkServer::Mode::raw, "; a raw port carries the bytes as they are"},
+        {CSimNetworkServer::Mode::telnet, "; the device server took 9600 baud"},
+    };
+    for (const auto& c : cases) {
+        CSimNetworkServer server(sim.SlavePath(), c.mode);
+        ASSERT_TRUE(server.Start("127.0.0.1", 0));
+        const Result r = Doctor({"--port", server.PortName()});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(Has(r.out, "ok       connected to " + server.PortName() + c.connected))
+            << r.out;
+        EXPECT_TRUE(Has(r.out, "ok       identification QZ_P_V1.0, model 3600")) << r.out;
+        EXPECT_FALSE(Has(r.out, "PROBLEM")) << r.out;
+    }
+    const Result bad = Doctor({"--port", "tcp://127.0.0.1:0"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(Has(bad.err, "has a port out of range")) << bad.err;
 }
 
 TEST(VrkctlDoctor, EachFaultOfTheLineIsNamed)

@@ -1,10 +1,13 @@
 #include "cli/Vrkctl.h"
 #include "model/TarnQZLinkDoc.h"
+#include "sim/SimNetworkServer.h"
 #include "sim/SimProcessor.h"
 
 #include <QTemporaryDir>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
 
 // vrkctl in-process against the simulated processor, with the panel's real pump timer.
@@ -96,6 +99,62 @@ TEST_F(VrkctlOnSim, BackupAndRestoreRoundTrip)
         EXPECT_EQ(sim.Program(p), original[size_t(p)]) << "program " << p;
 }
 
+// The same processor behind a pseudo-terminal and behind a device server, raw and over Telnet:
+// the backups are alike byte for byte, and a restore over each puts the programs back. (Every
+// frame on the line starts with 0xFF, which a Telnet line carries doubled.)
+TEST(VrkctlOverNetwork, BackupAndRestoreGiveTheSameBankFileAsOverAPseudoTerminal)
+{
+    QTemporaryDir dir;
+    enum class Line { pty, tcp, telnet };
+    std::string reference;
+    for (Line line : {Line::pty, Line::tcp, Line::telnet}) {
+        const std::string name = line == Line::pty ? "pty" : line == Line::tcp ? "tcp" : "rfc2217";
+        CSimProcessor sim(0, 1);
+        ASSERT_TRUE(sim.Start());
+        std::array<PackedProgram, 31> original{};
+        for (int p = 1; p <= 30; ++p) {
+            PackedProgram program = sim.Program(p);
+            program.m_strName = "Net " + std::to_string(p);
+            program.m_outputs[p % 4].m_nGain = static_cast<int16_t>(300 + p);
+            sim.SetProgram(p, program);
+            original[size_t(p)] = sim.Program(p);
+        }
+        std::unique_ptr<CSimNetworkServer> server;
+        std::string port = sim.SlavePath();
+        if (line != Line::pty) {
+            server = std::make_unique<CSimNetworkServer>(
+                sim.SlavePath(),
+                line == Line::tcp ? CSimNetworkServer::Mode::raw : CSimNetworkServer::Mode::telnet);
+            ASSERT_TRUE(server->Start("127.0.0.1", 0));
+            port = server->PortName();
+        }
+        const std::string file =
+            dir.filePath(QString::fromStdString(name + ".dat24")).toStdString();
+        const std::vector<std::string> common = {"--port", port, "--model", "24", "--fast"};
+        std::vector<std::string> backup = {"backup"};
+        backup.insert(backup.end(), common.begin(), common.end());
+        backup.push_back(file);
+        const Result saved = Vrkctl(backup);
+        ASSERT_EQ(saved.status, 0) << name << ": " << saved.err;
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        if (line == Line::pty)
+            reference = bytes;
+        else
+            EXPECT_TRUE(bytes == reference) << name << ": the bank file differs";
+
+        for (int p = 1; p <= 30; ++p)
+            sim.SetProgram(p, PackedProgram{});
+        std::vector<std::string> restore = {"restore"};
+        restore.insert(restore.end(), common.begin(), common.end());
+        restore.push_back(file);
+        const Result put = Vrkctl(restore);
+        ASSERT_EQ(put.status, 0) << name << ": " << put.err;
+        for (int p = 1; p <= 30; ++p)
+            EXPECT_EQ(sim.Program(p), original[size_t(p)]) << name << ", program " << p;
+    }
+}
+
 TEST_F(VrkctlOnSim, StoreRecallDeleteGetAndPut)
 {
     Result r = Vrkctl(Device("store", {"7", "  Hall"}));
@@ -145,6 +204,11 @@ TEST_F(VrkctlOnSim, FailuresEndWithTheirStatusAndTheProgramsMessage)
         {Device("recall", {"--fast", "3"}), 2, "--fast goes with get, put, backup and restore"},
         {Device("info", {}, "99"), 2, "unknown model"},
         {{"info", "--port", Path("no-such-tty")}, 1, "Unable to open COM-port"},
+        {{"info", "--port", "tcp://127.0.0.1:70000"}, 2, "has a port out of range"},
+        {{"show", "--port", "rfc2217://:4001"}, 2, "names no host"},
+        {{"info", "--port", "tcp://127.0.0.1:1"},
+         1,
+         "Unable to open COM-port\nConnection refused: nothing listens on 127.0.0.1 port 1"},
         {Device("info", {"--id", "9"}), 1,
          "Unable to Open COM-Port\nNothing answered on " + sim.SlavePath() + ", device id 9."},
         {Device("restore", {Path("missing.dat24")}), 3, "File read Error"},

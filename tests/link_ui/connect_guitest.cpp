@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -130,6 +132,61 @@ TEST(ConnectDlg, DeviceIdsAndChoicesAndSimulatedPortsFirst)
     EXPECT_EQ(dlg.DeviceId(), 250);
     EXPECT_EQ(dlg.PortName(), "SIM48");
     EXPECT_EQ(dlg.DevicePath(), "/dev/pts/9");
+}
+
+// A port on a device server is typed into the port field, checked when OK is pressed, and
+// offered again when it is the port used last.
+TEST(ConnectDlg, TakesATypedNetworkPortAndRefusesOneNotOfItsForm)
+{
+    CGivenPorts given({Port("ttyS0")});
+    CMessageBoxRecorder recorder;
+    struct Case
+    {
+        const char* typed;
+        bool accepted;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"rfc2217://10.0.0.5:4001", true, "Device server, Telnet COM-port option"},
+        {" tcp://rack-3:4002 ", true, "Device server, raw TCP"},
+        {"tcp://10.0.0.5:99999", false, ""},
+        {"rfc2217://10.0.0.5", false, ""},
+    };
+    for (const Case& c : cases) {
+        recorder.Clear();
+        CConnectDlg dlg;
+        auto* ports = dlg.ControlAs<QComboBox>(CConnectDlg::IDC_COM_SELECT);
+        ASSERT_TRUE(ports->isEditable());
+        ports->lineEdit()->clear();
+        QTest::keyClicks(ports->lineEdit(), c.typed);
+        EXPECT_EQ(dlg.ControlAs<QLabel>(CConnectDlg::IDC_PORT_DESCRIPTION)->text(), c.description)
+            << c.typed;
+        bool stayedOpen = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            dlg.ControlAs<QPushButton>(IDOK)->click();
+            stayedOpen = dlg.isVisible();
+            if (stayedOpen) dlg.ControlAs<QPushButton>(IDCANCEL)->click();
+        });
+        EXPECT_EQ(dlg.exec() == QDialog::Accepted, c.accepted) << c.typed;
+        EXPECT_EQ(stayedOpen, !c.accepted) << c.typed;
+        const std::string trimmed = QString(c.typed).trimmed().toStdString();
+        if (c.accepted) {
+            EXPECT_TRUE(recorder.Texts().empty()) << c.typed;
+            EXPECT_EQ(dlg.PortForLink(), trimmed);
+            EXPECT_EQ(dlg.DevicePath(), trimmed);
+        } else {
+            ASSERT_EQ(recorder.Texts().size(), 1u) << c.typed;
+            EXPECT_EQ(recorder.Texts()[0].rfind("Not a network port: \"" + trimmed + "\"", 0), 0u)
+                << recorder.Texts()[0];
+        }
+    }
+
+    // The network port used last is listed after the machine's ports and chosen.
+    CConnectDlg again("rfc2217://10.0.0.5:4001");
+    EXPECT_EQ(Items(again.ControlAs<QComboBox>(CConnectDlg::IDC_COM_SELECT)),
+              (QStringList{"ttyS0", "rfc2217://10.0.0.5:4001"}));
+    EXPECT_EQ(again.PortName(), "rfc2217://10.0.0.5:4001");
+    EXPECT_EQ(again.PortForLink(), "rfc2217://10.0.0.5:4001");
 }
 
 TEST(DisplayDlg, ClosesAtTheFirstTickAfterBusyDropsAndIgnoresKeys)

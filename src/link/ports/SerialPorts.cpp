@@ -1,5 +1,6 @@
 #include "link/ports/SerialPorts.h"
 
+#include "link/NetworkPort.h"
 #include "link/Serial.h"
 
 #include <QSerialPortInfo>
@@ -71,7 +72,7 @@ bool ListSerialPorts(std::vector<SerialPortEntry>& list, bool ignoreBusy, std::s
 
 std::string DevicePathForPort(const std::string& name, const std::vector<SerialPortEntry>& list)
 {
-    if (!name.empty() && name.front() == '/') return name;
+    if ((!name.empty() && name.front() == '/') || IsNetworkPortName(name)) return name;
     for (const SerialPortEntry& entry : list) {
         if (!name.empty() && (entry.m_strListName == name || entry.m_strComName == name))
             return entry.m_strOpenPath;

@@ -16,6 +16,7 @@ bool ListSerialPorts(std::vector<SerialPortEntry>& list, bool ignoreBusy,
 void FinishPortEntries(std::vector<SerialPortEntry>& list, bool ignoreBusy,
                        const std::function<bool(const std::string& path)>& canOpen);
 
-// The device path of a port name: a name starting with "/" as it is, a name a list entry
-// carries (as list name or simple name) that entry's open path, any other name "/dev/" + name.
+// The device path of a port name: a name starting with "/" or a network port name as it is, a
+// name a list entry carries (as list name or simple name) that entry's open path, any other
+// name "/dev/" + name.
 std::string DevicePathForPort(const std::string& name, const std::vector<SerialPortEntry>& list);

@@ -1,5 +1,6 @@
 #include "link/ui/ConnectDlg.h"
 
+#include "link/NetworkPort.h"
 #include "link/PortDiagnosis.h"
 #include "link/Trace.h"
 #include "link/ports/SerialPorts.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr ControlSpec kControls[] = {
     {kNoId, ControlKind::Label, "Com Select:", 12, 14, 44, 9},
-    {CConnectDlg::IDC_COM_SELECT, ControlKind::DropList, "", 60, 12, 104, 100},
+    {CConnectDlg::IDC_COM_SELECT, ControlKind::DropDown, "", 60, 12, 104, 100},
     {CConnectDlg::IDC_PORT_DESCRIPTION, ControlKind::Label, "", 60, 28, 104, 18},
     {kNoId, ControlKind::Label, "Device_id:", 12, 52, 44, 9},
     {CConnectDlg::IDC_DEVICE_ID, ControlKind::DropList, "", 60, 50, 104, 100},
@@ -34,6 +35,15 @@ std::vector<SerialPortEntry>& Extras()
 {
     static std::vector<SerialPortEntry> extras;
     return extras;
+}
+
+// What the port list says of a network port.
+std::string NetworkDescription(const std::string& name)
+{
+    const std::optional<NetworkPortName> parsed = ParseNetworkPortName(name);
+    if (!parsed) return {};
+    return parsed->kind == NetworkPortName::Kind::tcp ? "Device server, raw TCP"
+                                                      : "Device server, Telnet COM-port option";
 }
 
 std::string Lower(std::string text)
@@ -75,6 +85,11 @@ CConnectDlg::CConnectDlg(const std::string& presetPort, QWidget* parent,
         if (index >= 0) m_strPortName = m_pPorts->itemText(index).toStdString();
         ShowDescription();
     });
+    // A name typed in place of a listed one (a port on a device server).
+    connect(m_pPorts, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        m_strPortName = text.trimmed().toStdString();
+        ShowDescription();
+    });
     connect(m_pIds, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_nDeviceId = index + 1; });
 }
@@ -112,6 +127,12 @@ void CConnectDlg::FillPortList(const std::string& presetPort, const std::string&
         });
     const bool hasPreferred = preferred != m_entries.begin();
     m_entries.insert(m_entries.end(), found.begin(), found.end());
+    // A network port used last is offered again, as a serial port is.
+    const bool listed = std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& entry) {
+        return entry.m_strListName == presetPort;
+    });
+    if (IsNetworkPortName(presetPort) && !listed)
+        m_entries.push_back({presetPort, "", presetPort, 0, NetworkDescription(presetPort)});
 
     std::vector<std::string> names;
     for (const SerialPortEntry& entry : m_entries) {
@@ -166,7 +187,7 @@ void CConnectDlg::ShowDescription()
             return;
         }
     }
-    m_pDescription->clear();
+    m_pDescription->setText(QString::fromStdString(NetworkDescription(m_strPortName)));
 }
 
 std::string CConnectDlg::DevicePath() const
@@ -183,8 +204,13 @@ std::string CConnectDlg::PortForLink() const
 
 void CConnectDlg::OnOK()
 {
-    if (m_strPortName == "NULL") {
+    if (m_strPortName == "NULL" || m_strPortName.empty()) {
         ShowMessageBox(WithAdvice("can't Open the Com", NoPortsAdvice()));
+        return;
+    }
+    std::string problem;
+    if (IsNetworkPortName(m_strPortName) && !ParseNetworkPortName(m_strPortName, &problem)) {
+        ShowMessageBox(problem);
         return;
     }
     accept();

@@ -9,7 +9,8 @@
 class QComboBox;
 class QLabel;
 
-// "Connect": the serial port and the processor's device id (1 to 250).
+// "Connect": the serial port and the processor's device id (1 to 250). The port's field also
+// takes a typed name, such as a port on a device server (tcp://HOST:PORT, rfc2217://HOST:PORT).
 class CConnectDlg : public CDialogBase
 {
     Q_OBJECT
