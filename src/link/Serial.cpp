@@ -54,6 +54,14 @@ int RateOf(speed_t speed)
     return 0;
 }
 
+// Never 0, so that an event word of 0 belongs to no opening.
+uint32_t NextGeneration()
+{
+    uint32_t generation = ++g_lastGeneration;
+    if (generation == 0) generation = ++g_lastGeneration;
+    return generation;
+}
+
 int64_t NowMs()
 {
     using namespace std::chrono;
@@ -140,9 +148,7 @@ long CSerial::Open(const std::string& path, unsigned inQueue, unsigned outQueue,
     m_bOverlapped = overlapped;
     m_eEvent = 0;
     m_nPendingErrors = 0;
-    uint32_t generation = ++g_lastGeneration;
-    if (generation == 0) generation = ++g_lastGeneration;
-    m_nGeneration = generation;
+    m_nGeneration = NextGeneration();
     int lines = 0;
     m_bModemLines = ::ioctl(fd, TIOCMGET, &lines) == 0;
     serial_icounter_struct counts{};
@@ -180,9 +186,7 @@ long CSerial::OpenNetwork(const std::string& name)
     m_hFile = m_pNetwork->Handle();
     m_eEvent = 0;
     m_nPendingErrors = 0;
-    uint32_t generation = ++g_lastGeneration;
-    if (generation == 0) generation = ++g_lastGeneration;
-    m_nGeneration = generation;
+    m_nGeneration = NextGeneration();
     m_bModemLines = false;
     m_bCounters = false;
     return kSuccess;

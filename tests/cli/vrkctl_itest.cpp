@@ -143,8 +143,12 @@ TEST(VrkctlOverNetwork, BackupAndRestoreGiveTheSameBankFileAsOverAPseudoTerminal
         else
             EXPECT_TRUE(bytes == reference) << name << ": the bank file differs";
 
-        for (int p = 1; p <= 30; ++p)
-            sim.SetProgram(p, PackedProgram{});
+        for (int p = 1; p <= 30; ++p) {
+            PackedProgram program = original[size_t(p)];
+            program.m_strName.clear();
+            program.m_outputs[size_t(p % 4)] = PackedOutChannel{};
+            sim.SetProgram(p, program);
+        }
         std::vector<std::string> restore = {"restore"};
         restore.insert(restore.end(), common.begin(), common.end());
         restore.push_back(file);

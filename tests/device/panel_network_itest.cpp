@@ -1,6 +1,7 @@
 // The panel on a processor behind a device server in the network (the simulated processor
 // served by the simulated device server over loopback TCP), raw and over Telnet.
 #include "device/PanelLogic.h"
+#include "model/TarnQZLinkDoc.h"
 #include "sim/SimNetworkServer.h"
 #include "sim/SimProcessor.h"
 #include "support/qt/RecordingView.h"

@@ -86,6 +86,39 @@ TEST(VrkSim, PrintsItsDeviceAnswersThereAndStopsOnSignal)
     ::close(child.out);
 }
 
+// Behind a simulated device server it prints the port name to open and answers there, raw
+// and over Telnet.
+TEST(VrkSim, ServesTheProcessorOnATcpPort)
+{
+    for (const char* option : {"--tcp", "--rfc2217"}) {
+        const Child child = Launch({kProgram, "--id", "4", option, "0", "--listen", "127.0.0.1"});
+        ASSERT_GT(child.pid, 0);
+        const std::string name = ReadLine(child.out);
+        const std::string scheme = std::string(option + 2) + "://127.0.0.1:";
+        ASSERT_EQ(name.rfind(scheme, 0), 0u) << name;
+
+        CSerialEx port;
+        ASSERT_EQ(port.Open(name, 0, 0, true), SerialResult::kSuccess) << name;
+        const auto poll =
+            BuildFrame({kTypeRead, 4, 0, kKindSystem, 3, 0}, std::vector<uint8_t>(8, 0));
+        const uint8_t prefix[] = {0xFF, 0xA5, 0xA5};
+        port.Write(prefix, 3, nullptr, 150);
+        port.Write(poll->Bytes(), size_t(poll->Length()), nullptr, 150);
+        ASSERT_EQ(port.SetupReadTimeouts(CSerial::EReadTimeoutBlocking), SerialResult::kSuccess);
+        uint8_t answer[1 + 11 + 12] = {};
+        size_t n = 0;
+        EXPECT_EQ(port.Read(answer, sizeof answer, &n, 3000), SerialResult::kSuccess) << name;
+        EXPECT_EQ(answer[0], 0xFF) << name;
+        EXPECT_TRUE(IsGoodFrame(std::span(answer + 1, sizeof answer - 1))) << name;
+        EXPECT_EQ(answer[3], 4) << name;
+        port.Close();
+
+        ::kill(child.pid, SIGTERM);
+        EXPECT_EQ(ExitStatus(child.pid), 0) << name;
+        ::close(child.out);
+    }
+}
+
 TEST(VrkSim, FaultSwitchesReachTheWireAndAnUnplugEndsIt)
 {
     const Child child = Launch({kProgram, "--model", "24", "--fault", "bad-check,unplug-after=1"});
@@ -119,6 +152,8 @@ TEST(VrkSim, RefusesBadOptionsWithUsageStatus)
           std::vector<std::string>{kProgram, "--id", "251"},
           std::vector<std::string>{kProgram, "--id"}, std::vector<std::string>{kProgram, "-x"},
           std::vector<std::string>{kProgram, "--fault", "silent-after=x"},
+          std::vector<std::string>{kProgram, "--tcp", "65536"},
+          std::vector<std::string>{kProgram, "--tcp", "0", "--rfc2217", "0"},
           std::vector<std::string>{kProgram, "--fault"}}) {
         const Child child = Launch(args);
         ASSERT_GT(child.pid, 0);
