@@ -4,11 +4,16 @@
 // paint; vrk --time-panel-first-paint then also opens a 4 in/8 out panel and reports the time to
 // its first paint.
 //
+// Both programs get the same environment (platform plugin, font configuration, settings and
+// working directory), and their runs take turns: bare, vrk, panel, bare, vrk, ... so that a
+// change in the machine's load falls on all three alike. One untimed run of each goes first, to
+// fill the file caches and leave vrk's settings as a returning user's.
+//
 // Each benchmark's time is the median wall time of its ten runs. Counters: cpu_ms, the median
 // processor time of the process (user + system, from wait4: a loaded machine blurs the wall
 // time, much less this), and rss_mb, the median peak resident memory. After the runs the ratios
-// vrk / bare are printed. The panel's figures come from inside vrk (wall and its GUI thread's
-// processor time from the open to the end of the first paint).
+// vrk / bare are printed with the load average. The panel's figures come from inside vrk (wall
+// and its GUI thread's processor time from the open to the end of the first paint).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -104,56 +109,88 @@ Run Spawn(const std::vector<std::string>& args)
     return run;
 }
 
-void Measure(benchmark::State& state, const std::vector<std::string>& args, Medians* into)
+struct Samples
 {
-    for (auto _ : state) {
-        std::vector<double> wall, cpu, rss;
-        for (int i = 0; i < kRuns; ++i) {
-            const Run run = Spawn(args);
-            if (!run.ok) {
-                state.SkipWithError(("did not end well: " + args[0]).c_str());
-                return;
-            }
-            wall.push_back(run.wallMs);
-            cpu.push_back(run.cpuMs);
-            rss.push_back(run.rssMb);
+    std::vector<double> wall, cpu, rss;
+    Medians MedianOf() const { return {Median(wall), Median(cpu), Median(rss)}; }
+};
+
+struct Measurements
+{
+    Samples bare, vrk, panel;
+    std::string error; // empty when every run ended well
+};
+
+#ifdef VRK_BIN
+// A run of the panel: its figures are the ones vrk printed.
+bool PanelFigures(const Run& run, double* wallMs, double* cpuMs)
+{
+    return run.ok &&
+           std::sscanf(run.out.c_str(), "panel_first_paint_ms %lf cpu_ms %lf", wallMs, cpuMs) == 2;
+}
+
+Measurements MeasureInTurn()
+{
+    const std::vector<std::string> bare = {BARE_BIN};
+    const std::vector<std::string> vrk = {VRK_BIN, "--vrk-dir", "--quit-after-first-paint"};
+    const std::vector<std::string> panel = {VRK_BIN, "--vrk-dir", "--time-panel-first-paint"};
+    Measurements m;
+    for (int i = -1; i < kRuns && m.error.empty(); ++i) {
+        const Run b = Spawn(bare), v = Spawn(vrk), p = Spawn(panel);
+        double panelWall = 0, panelCpu = 0;
+        if (!b.ok) m.error = "the bare program did not end well";
+        if (!v.ok) m.error = "vrk did not end well";
+        if (!PanelFigures(p, &panelWall, &panelCpu))
+            m.error = "vrk did not report the panel's first paint";
+        if (i < 0) continue; // the untimed first turn
+        for (auto [samples, run] : {std::pair{&m.bare, &b}, std::pair{&m.vrk, &v}}) {
+            samples->wall.push_back(run->wallMs);
+            samples->cpu.push_back(run->cpuMs);
+            samples->rss.push_back(run->rssMb);
         }
-        *into = {Median(wall), Median(cpu), Median(rss)};
+        m.panel.wall.push_back(panelWall);
+        m.panel.cpu.push_back(panelCpu);
+    }
+    return m;
+}
+
+const Measurements& Measured()
+{
+    static const Measurements m = MeasureInTurn();
+    return m;
+}
+
+void Report(benchmark::State& state, const Samples Measurements::*which, Medians* into,
+            bool withMemory)
+{
+    const Measurements& m = Measured();
+    for (auto _ : state) {
+        if (!m.error.empty()) {
+            state.SkipWithError(m.error.c_str());
+            return;
+        }
+        *into = (m.*which).MedianOf();
         state.SetIterationTime(into->wallMs / 1e3);
     }
     state.counters["cpu_ms"] = into->cpuMs;
-    state.counters["rss_mb"] = into->rssMb;
+    if (withMemory) state.counters["rss_mb"] = into->rssMb;
 }
 
-#ifdef VRK_BIN
+Medians g_panel;
+
 void BM_BareQtToFirstPaint(benchmark::State& state)
 {
-    Measure(state, {BARE_BIN}, &g_bare);
+    Report(state, &Measurements::bare, &g_bare, true);
 }
 
 void BM_VrkToFirstPaint(benchmark::State& state)
 {
-    Measure(state, {VRK_BIN, "--vrk-dir", "--quit-after-first-paint"}, &g_vrk);
+    Report(state, &Measurements::vrk, &g_vrk, true);
 }
 
 void BM_Panel48ToFirstPaint(benchmark::State& state)
 {
-    for (auto _ : state) {
-        std::vector<double> wall, cpu;
-        for (int i = 0; i < kRuns; ++i) {
-            const Run run = Spawn({VRK_BIN, "--vrk-dir", "--time-panel-first-paint"});
-            double wallMs = 0, cpuMs = 0;
-            if (!run.ok || std::sscanf(run.out.c_str(), "panel_first_paint_ms %lf cpu_ms %lf",
-                                       &wallMs, &cpuMs) != 2) {
-                state.SkipWithError("vrk did not report the panel's first paint");
-                return;
-            }
-            wall.push_back(wallMs);
-            cpu.push_back(cpuMs);
-        }
-        state.SetIterationTime(Median(wall) / 1e3);
-        state.counters["cpu_ms"] = Median(cpu);
-    }
+    Report(state, &Measurements::panel, &g_panel, false);
 }
 
 BENCHMARK(BM_BareQtToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -168,10 +205,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_bare.wallMs > 0 && g_vrk.wallMs > 0)
+    if (g_bare.wallMs > 0 && g_vrk.wallMs > 0) {
         std::printf("vrk / bare Qt program: wall %.2f, cpu %.2f, peak resident memory %.2f\n",
                     g_vrk.wallMs / g_bare.wallMs, g_vrk.cpuMs / g_bare.cpuMs,
                     g_vrk.rssMb / g_bare.rssMb);
+        double load[3] = {};
+        if (getloadavg(load, 3) == 3)
+            std::printf("load average after the runs: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(ScratchDir(), ignored);
     return 0;

@@ -41,10 +41,11 @@ CSettings::CSettings()
 
 CSettings::~CSettings()
 {
-    if (!m_bChanged) return;
-    CreateOwnerOnly(FileName());
-    m_settings->sync();
-    OwnerOnly();
+    if (m_bChanged) {
+        CreateOwnerOnly(FileName());
+        m_settings->sync();
+    }
+    if (m_bChanged || m_bSetUnchanged) OwnerOnly();
 }
 
 QString CSettings::UseFile(const QString& path)
@@ -104,6 +105,13 @@ QVariant CSettings::Value(const QString& key, const QVariant& fallback) const
 
 void CSettings::SetValue(const QString& key, const QVariant& value)
 {
+    // The value the file already holds leaves the file as it is: the main frame sets its place
+    // at every end, and writing the file takes a lock file and two flushes to the disk.
+    if (m_settings->status() == QSettings::NoError && m_settings->contains(key) &&
+        m_settings->value(key) == value) {
+        m_bSetUnchanged = true;
+        return;
+    }
     m_settings->setValue(key, value);
     m_bChanged = true;
 }

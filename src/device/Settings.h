@@ -17,7 +17,7 @@ class CSettings
 public:
     // The user's settings file, or the one UseFile named.
     CSettings();
-    // Writes what was set and keeps the file its owner's only.
+    // Writes what was set (unless the file held it already) and keeps the file its owner's only.
     ~CSettings();
     CSettings(const CSettings&) = delete;
     CSettings& operator=(const CSettings&) = delete;
@@ -47,4 +47,5 @@ private:
 
     std::unique_ptr<QSettings> m_settings;
     bool m_bChanged = false;
+    bool m_bSetUnchanged = false; // a value set that the file already held
 };

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +16,15 @@
 
 namespace {
 
-constexpr const char* kIdProperty = "vrkControlId";
+// The number of every control, by widget. A dynamic property would do, but reading one by name
+// first searches every property of the widget's classes, and a panel looks up a few hundred
+// controls while it is built. Widgets live on the GUI thread only. The table is never destroyed,
+// so that a widget destroyed after the static objects still finds it.
+QHash<const QWidget*, int>& ControlIds()
+{
+    static auto* ids = new QHash<const QWidget*, int>;
+    return *ids;
+}
 
 QWidget* DefaultControl(const ControlSpec& spec, QWidget* parent)
 {
@@ -103,23 +112,36 @@ QRect CDialogUnits::ToPixels(int x, int y, int cx, int cy) const
 
 void SetControlId(QWidget* widget, int id)
 {
-    widget->setProperty(kIdProperty, id);
+    QHash<const QWidget*, int>& ids = ControlIds();
+    if (!ids.contains(widget))
+        QObject::connect(widget, &QObject::destroyed, [widget] { ControlIds().remove(widget); });
+    ids.insert(widget, id);
 }
 
 int ControlId(const QWidget* widget)
 {
-    const QVariant id = widget->property(kIdProperty);
-    return id.isValid() ? id.toInt() : kNoId;
+    return ControlIds().value(widget, kNoId);
 }
+
+namespace {
+
+// Depth first, each object before its children, as findChildren lists them; without the list.
+QWidget* FindControl(const QObject* parent, int id, const QHash<const QWidget*, int>& ids)
+{
+    for (QObject* child : parent->children()) {
+        if (child->isWidgetType() && ids.value(static_cast<QWidget*>(child), kNoId) == id)
+            return static_cast<QWidget*>(child);
+        if (QWidget* found = FindControl(child, id, ids)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 QWidget* Control(const QWidget* root, int id)
 {
     if (!root || id == kNoId) return nullptr;
-    const auto children = root->findChildren<QWidget*>();
-    for (QWidget* child : children) {
-        if (ControlId(child) == id) return child;
-    }
-    return nullptr;
+    return FindControl(root, id, ControlIds());
 }
 
 void BuildForm(QWidget* form, const DialogTemplate& dlg, const ControlFactory& factory)
@@ -138,7 +160,7 @@ void BuildForm(QWidget* form, const DialogTemplate& dlg, const ControlFactory& f
             // The template's height includes the dropped list; closed it is one line high.
             widget->resize(rect.width(), widget->sizeHint().height());
         }
-        const QSize bitmap = BitmapResource(spec.image).size();
+        const QSize bitmap = BitmapImage(spec.image).size();
         if (spec.kind == ControlKind::Picture && !bitmap.isEmpty()) {
             // A bitmap picture takes the size of its bitmap, as picture controls do.
             widget->resize(bitmap);

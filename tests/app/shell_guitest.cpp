@@ -6,10 +6,10 @@
 #include "app/TarnQZLinkView.h"
 #include "controls/SBmp.h"
 #include "device/Settings.h"
-#include "platform/Bitmaps.h"
 #include "platform/CommandTarget.h"
 #include "platform/FileDialog.h"
 #include "platform/Skin.h"
+#include "platform/art/BitmapArt.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -65,6 +66,39 @@ TEST_F(SettingsFile, AnExistingFileOpenToOthersIsMadeOwnerOnlyOnTheNextWrite)
     {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The main frame sets its place at every end: a value the file already holds leaves the file as
+// it is (no new file put in its place), yet the file is still made its owner's only.
+TEST_F(SettingsFile, SettingWhatTheFileHoldsLeavesTheFileAlone)
+{
+    const QByteArray geometry("\x01\x02geometry", 10);
+    {
+        CSettings first;
+        first.SetMainGeometry(geometry);
+        first.SetPort("ttyS3");
+    }
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    auto inode = [this] {
+        struct stat info
+        {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        return std::pair(info.st_ino, info.st_mode & 0777);
+    };
+    const auto before = inode();
+    {
+        CSettings again;
+        again.SetMainGeometry(geometry);
+        again.SetPort("ttyS3");
+    }
+    EXPECT_EQ(inode(), std::pair(before.first, 0600u));
+    {
+        CSettings changed;
+        changed.SetPort("ttyS4");
+    }
+    EXPECT_NE(inode().first, before.first);
+    EXPECT_EQ(CSettings().Port(), "ttyS4");
+    EXPECT_EQ(CSettings().MainGeometry(), geometry);
 }
 
 // Missing, a directory in the file's place, a broken file, values out of range: the defaults,

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Skin.h"
 #include "platform/TraceLog.h"
+#include "platform/art/BitmapArt.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -209,6 +210,19 @@ TEST(Bitmaps, EveryResourceIsDrawnAndTheMaskHasTwoColours)
             const QRgb c = mask.pixel(x, y);
             ASSERT_TRUE(c == qRgb(0, 0, 0) || c == qRgb(255, 255, 255)) << x << "," << y;
         }
+}
+
+// The program shows the table vrk-bitmaps wrote while it was built; it must hold the drawings
+// pixel for pixel (a stale table, a wrong byte order or row length would show here).
+TEST(Bitmaps, TheBuiltTableHoldsTheDrawings)
+{
+    for (int id : DrawnBitmapIds()) {
+        const QImage drawn = DrawBitmap(id).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage shown = BitmapImage(id);
+        ASSERT_EQ(shown.size(), drawn.size()) << id;
+        EXPECT_EQ(shown, drawn) << id;
+        EXPECT_EQ(BitmapResource(id).toImage().convertToFormat(drawn.format()), drawn) << id;
+    }
 }
 
 TEST(Events, OneTypePerRegisteredName)
