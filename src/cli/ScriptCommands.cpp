@@ -203,6 +203,11 @@ std::optional<EqImport> ReadFilterList(const ScriptOptions& options, std::ostrea
     EqImport import = CEqFilterText::Parse(text);
     for (const std::string& note : import.notes)
         err << "vrkctl: " << note << '\n';
+    if (import.bands.empty()) {
+        // Taking nothing would switch every band off: a wrong file rather than a flat tuning.
+        err << "vrkctl: the filter list " << path << " holds no filter to take\n";
+        return std::nullopt;
+    }
     return import;
 }
 

@@ -226,6 +226,7 @@ TEST_F(ScriptedFile, AFilterListNeedsAChannelOfTheModelAndAReadableFile)
         {{"set", file, "--rew", list, "--channel", "CH9"}, 2},
         {{"set", file, "--model", "2400", "--rew", list, "--channel", "CHC"}, 2},
         {{"set", file, "--rew", Path("missing.txt"), "--channel", "CH1"}, 3},
+        {{"set", file, "--rew", file, "--channel", "CH1"}, 3}, // no filter in it
         {{"show", file, "--format", "rew"}, 2},
         {{"show", file, "--rew", list, "--channel", "CH1"}, 2},
     };
