@@ -16,6 +16,11 @@ enum Command : int {
     ID_EDIT_CUT = 57635,
     ID_EDIT_PASTE = 57637,
     ID_EDIT_UNDO = 57643,
+    ID_EDIT_REDO = 57644,
+    ID_EDIT_STORE_A = 32840, // a panel's A/B comparison: store or recall slot A or B
+    ID_EDIT_STORE_B = 32841,
+    ID_EDIT_RECALL_A = 32842,
+    ID_EDIT_RECALL_B = 32843,
     ID_WINDOW_ARRANGE = 57649,
     ID_WINDOW_CASCADE = 57650,
     ID_WINDOW_TILE_HORZ = 57651,

@@ -1,5 +1,7 @@
 #include "app/DevicePanel.h"
 
+#include "app/Commands.h"
+#include "app/CompareSlots.h"
 #include "app/PanelHistory.h"
 #include "app/PanelHooks.h"
 #include "app/SimulatedPorts.h"
@@ -15,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "response/graph/FStatic.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 
@@ -72,10 +75,12 @@ CDevicePanel::CDevicePanel(int model, QWidget* parent, CPanelLogic::PumpMode pum
     ConnectControls();
     InitialUpdate();
     m_history = std::make_unique<CPanelHistory>(*this);
+    m_compare = std::make_unique<CCompareSlots>(*m_history, *m_doc);
 }
 
 CDevicePanel::~CDevicePanel()
 {
+    m_compare.reset();
     m_history.reset();
     // Editors go before the logic: their windows may still point into the working set.
     for (EditorEntry& entry : m_editors)
@@ -553,8 +558,37 @@ bool CDevicePanel::OnCommand(int commandId)
     case kCommandSave:
         m_logic->OnFileSave();
         return true;
+    case ID_EDIT_UNDO:
+        m_history->Undo();
+        return true;
+    case ID_EDIT_REDO:
+        m_history->Redo();
+        return true;
+    case ID_EDIT_STORE_A:
+    case ID_EDIT_STORE_B:
+        m_compare->Store(commandId - ID_EDIT_STORE_A);
+        return true;
+    case ID_EDIT_RECALL_A:
+    case ID_EDIT_RECALL_B:
+        m_compare->Recall(commandId - ID_EDIT_RECALL_A);
+        return true;
     default:
         return false;
+    }
+}
+
+bool CDevicePanel::IsCommandEnabled(int commandId) const
+{
+    switch (commandId) {
+    case ID_EDIT_UNDO:
+        return m_history->UndoAction()->isEnabled();
+    case ID_EDIT_REDO:
+        return m_history->RedoAction()->isEnabled();
+    case ID_EDIT_RECALL_A:
+    case ID_EDIT_RECALL_B:
+        return m_compare->Holds(commandId - ID_EDIT_RECALL_A);
+    default:
+        return true;
     }
 }
 

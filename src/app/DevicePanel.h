@@ -15,6 +15,7 @@
 
 class CAudio_InData;
 class CAudio_OutData;
+class CCompareSlots;
 class CFStatic;
 class CPanelHistory;
 class CSLamp;
@@ -48,6 +49,7 @@ public:
     QString Title() const { return windowTitle(); }
     QWidget* Control(int id) const;
     CPanelHistory& History() { return *m_history; }
+    CCompareSlots& Compare() { return *m_compare; }
     // The visible editor windows load their controls from the records again.
     void RefreshEditors();
 
@@ -73,8 +75,9 @@ public:
     EditorRequest& Context(EditorSlot slot);
     void OnBottomButton(BottomButton button);
 
-    // ICommandTarget: "&Open..." and "&Save".
+    // ICommandTarget: "&Open...", "&Save", undo and redo, the A/B comparison.
     bool OnCommand(int commandId) override;
+    bool IsCommandEnabled(int commandId) const override;
 
     // IPanelView.
     std::optional<PortChoice> ChoosePortAndId(const std::string& presetPort) override;
@@ -122,4 +125,5 @@ private:
     std::array<EditorEntry, kEditorSlots> m_editors;
     LinkGroups m_groups;
     std::unique_ptr<CPanelHistory> m_history;
+    std::unique_ptr<CCompareSlots> m_compare;
 };

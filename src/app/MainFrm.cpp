@@ -43,6 +43,7 @@ const Accelerator kAccelerators[] = {
     {Qt::ALT | Qt::Key_Backspace, ID_EDIT_UNDO}, {Qt::SHIFT | Qt::Key_Delete, ID_EDIT_CUT},
     {Qt::CTRL | Qt::Key_Insert, ID_EDIT_COPY},   {Qt::SHIFT | Qt::Key_Insert, ID_EDIT_PASTE},
     {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE}, {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
+    {Qt::CTRL | Qt::Key_Y, ID_EDIT_REDO},        {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, ID_EDIT_REDO},
 };
 
 } // namespace
@@ -101,6 +102,17 @@ void CMainFrame::BuildMenus()
     AddCommand(file, QStringLiteral("Recent File"), ID_FILE_MRU_FILE1)->setEnabled(false);
     file->addSeparator();
     AddCommand(file, QStringLiteral("E&xit"), ID_APP_EXIT);
+    // The active panel's history and A/B comparison; entries it cannot run now are greyed.
+    auto* edit = new QMenu(QStringLiteral("&Edit"), this);
+    AddCommand(edit, QStringLiteral("&Undo\tCtrl+Z"), ID_EDIT_UNDO);
+    AddCommand(edit, QStringLiteral("&Redo\tCtrl+Y"), ID_EDIT_REDO);
+    edit->addSeparator();
+    AddCommand(edit, QStringLiteral("Store A"), ID_EDIT_STORE_A);
+    AddCommand(edit, QStringLiteral("Store B"), ID_EDIT_STORE_B);
+    AddCommand(edit, QStringLiteral("Recall A"), ID_EDIT_RECALL_A);
+    AddCommand(edit, QStringLiteral("Recall B"), ID_EDIT_RECALL_B);
+    EnableEntries(edit);
+    connect(edit, &QMenu::aboutToShow, this, [this, edit] { EnableEntries(edit); });
     auto* device129 = new QMenu(QStringLiteral("&Device"), this);
     AddCommand(device129, QStringLiteral("VRK240"), ID_DEVICE_VRK240_MORE);
     AddCommand(device129, QStringLiteral("VRK480"), ID_DEVICE_VRK480_MORE);
@@ -113,7 +125,17 @@ void CMainFrame::BuildMenus()
     connect(window, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
     auto* help129 = new QMenu(QStringLiteral("&Help"), this);
     AddCommand(help129, QStringLiteral("&About VRK..."), ID_APP_ABOUT);
-    m_menus[IDR_PANEL] = {file, device129, window, help129};
+    m_menus[IDR_PANEL] = {file, edit, device129, window, help129};
+}
+
+void CMainFrame::EnableEntries(QMenu* menu)
+{
+    auto* target = dynamic_cast<ICommandTarget*>(ViewOf(m_pMdi->currentSubWindow()));
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        action->setEnabled(target &&
+                           target->IsCommandEnabled(action->property(kCommandProperty).toInt()));
+    }
 }
 
 void CMainFrame::BuildAccelerators()
@@ -422,6 +444,23 @@ void CMainFrame::FillWindowMenu()
 
 // ---- opening ----------------------------------------------------------------------------------
 
+void CMainFrame::LeaveAcceleratorsToFrame(QWidget* view)
+{
+    // A view that also answers a key of the table itself (a panel's undo) would make the key
+    // ambiguous while the focus is inside it, and then neither would run: inside the frame the
+    // table's command reaches the view through OnCommand.
+    auto inTable = [](const QKeySequence& keys) {
+        return std::any_of(
+            std::begin(kAccelerators), std::end(kAccelerators),
+            [&keys](const Accelerator& accel) { return keys == QKeySequence(accel.keys); });
+    };
+    for (QAction* action : view->actions()) {
+        const QList<QKeySequence> shortcuts = action->shortcuts();
+        const bool taken = std::any_of(shortcuts.begin(), shortcuts.end(), inTable);
+        if (taken) view->removeAction(action);
+    }
+}
+
 void CMainFrame::AddChild(QMdiSubWindow* child)
 {
     // The child's caption follows its document's title, and the frame's title the active one.
@@ -437,6 +476,7 @@ QMdiSubWindow* CMainFrame::OpenPanel(const CDocTemplate& panelTemplate)
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->setProperty(kResourceProperty, panelTemplate.ResourceId());
     QWidget* view = panelTemplate.CreateView(child);
+    LeaveAcceleratorsToFrame(view);
     child->setWidget(view);
     child->setWindowTitle(view->windowTitle());
     child->setWindowIcon(ChildIcon());

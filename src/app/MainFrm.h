@@ -58,6 +58,7 @@ protected:
 private:
     QIcon ChildIcon() const;
     void AddChild(QMdiSubWindow* child);
+    void LeaveAcceleratorsToFrame(QWidget* view);
     void UpdateTitle();
     void Cascade();
     void Tile();
@@ -67,6 +68,8 @@ private:
     bool RouteAccelerator(QWidget* receiver, QKeyEvent* key);
     ICommandTarget* PanelOwning(QWidget* window) const;
     void BuildMenus();
+    // The menu's entries enabled as the active view can run them.
+    void EnableEntries(QMenu* menu);
     void BuildAccelerators();
     void UpdateMenu();
     void CloseActiveDocument();

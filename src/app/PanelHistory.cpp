@@ -29,7 +29,7 @@ CPanelHistory::CPanelHistory(CDevicePanel& panel)
 {
     m_commitTimer.setSingleShot(true);
     m_commitTimer.setInterval(0);
-    connect(&m_commitTimer, &QTimer::timeout, this, &CPanelHistory::Commit);
+    connect(&m_commitTimer, &QTimer::timeout, this, [this] { Commit(); });
 
     m_undoAction = new QAction(QStringLiteral("&Undo"), this);
     m_undoAction->setObjectName(QStringLiteral("undo"));
@@ -75,7 +75,7 @@ bool CPanelHistory::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void CPanelHistory::Commit()
+void CPanelHistory::Commit(const QString& text)
 {
     m_commitTimer.stop();
     const WorkingSetValues now = WorkingSetValues::Of(m_panel.Data());
@@ -94,8 +94,24 @@ void CPanelHistory::Commit()
     }
     m_last = now;
     if (changes.empty()) return;
-    const QString text = StepText(changes);
-    m_stack.push(new CChannelEditCommand(*this, std::move(changes), text));
+    const QString name = text.isEmpty() ? StepText(changes) : text;
+    m_stack.push(new CChannelEditCommand(*this, std::move(changes), name));
+}
+
+bool CPanelHistory::ApplyAsStep(const WorkingSetValues& values, const QString& text)
+{
+    Commit(); // an edit not yet taken stays a step of its own
+    CAudio_Data& data = m_panel.Data();
+    const PanelFamily& family = m_panel.Family();
+    bool changed = false;
+    for (int i = 0; i < family.inputs; ++i)
+        changed |= values.inputs[static_cast<size_t>(i)].ApplyTo(data.Input(i));
+    for (int k = 0; k < family.outputs; ++k)
+        changed |= values.outputs[static_cast<size_t>(k)].ApplyTo(data.Output(k));
+    if (!changed) return false;
+    ShowRecords();
+    Commit(text);
+    return true;
 }
 
 void CPanelHistory::Undo()
@@ -128,6 +144,11 @@ void CPanelHistory::Apply(const std::vector<CChannelEditCommand::Change>& change
             values.ApplyTo(data.Output(change.index));
     }
     m_last = WorkingSetValues::Of(data);
+    ShowRecords();
+}
+
+void CPanelHistory::ShowRecords()
+{
     m_panel.RefreshStrips();
     m_panel.RedrawGraph();
     m_panel.RefreshEditors();

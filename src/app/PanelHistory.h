@@ -29,8 +29,12 @@ public:
     // window).
     void AddShortcutsTo(QWidget* widget);
 
-    // Pushes what changed since the last step as one step (nothing when nothing did).
-    void Commit();
+    // Pushes what changed since the last step as one step (nothing when nothing did), named
+    // `text` (by the channels it changed when empty).
+    void Commit(const QString& text = {});
+    // The working set takes the values (of the model's channels) through the setters, as one
+    // step named `text`: only what differs is marked and sent. True when anything changed.
+    bool ApplyAsStep(const WorkingSetValues& values, const QString& text);
     void Undo();
     void Redo();
     // The working set was replaced: no way back into it.
@@ -42,6 +46,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The strips, the curves and the open editors show the records again.
+    void ShowRecords();
+
     CDevicePanel& m_panel;
     QUndoStack m_stack;
     WorkingSetValues m_last;

@@ -206,7 +206,8 @@ int WriteScreenshots(const QString& dirPath)
     shooter.Shoot(&frame, "04-panel-2in4out");
     const auto menus129 = frame.Menus(IDR_PANEL);
     shooter.ShootMenu(frame, menus129[0], "05-menu-129-file");
-    shooter.ShootMenu(frame, menus129[2], "06-menu-129-window");
+    shooter.ShootMenu(frame, menus129[1], "05-menu-129-edit");
+    shooter.ShootMenu(frame, menus129[3], "06-menu-129-window");
     frame.OnCommand(ID_DEVICE_VRK480_MORE);
     shooter.Shoot(&frame, "07-panel-4in8out");
     frame.OnCommand(ID_WINDOW_TILE_HORZ);

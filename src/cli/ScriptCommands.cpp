@@ -4,10 +4,15 @@
 #include "cli/Vrkctl.h"
 #include "device/ParameterNames.h"
 #include "model/Audio_Data.h"
+#include "model/EqFilterText.h"
 #include "model/TarnQZLinkDoc.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sys/stat.h>
@@ -28,7 +33,7 @@ struct ScriptOptions
 {
     std::string command;
     bool quiet = false;
-    std::map<std::string, std::string> named; // --id, --model, --format
+    std::map<std::string, std::string> named; // --id, --model, --format, --rew, --channel
     std::vector<Source> sources;              // positionals and --port, in the order given
     std::vector<std::string> pairs;           // set: NAME=VALUE
 };
@@ -49,8 +54,8 @@ std::optional<ScriptOptions> Parse(const std::vector<std::string>& args, std::os
     int ports = 0;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool takesValue =
-            arg == "--port" || arg == "--id" || arg == "--model" || arg == "--format";
+        const bool takesValue = arg == "--port" || arg == "--id" || arg == "--model" ||
+                                arg == "--format" || arg == "--rew" || arg == "--channel";
         if (arg == "--quiet" || arg == "-q") {
             options.quiet = true;
         } else if (takesValue) {
@@ -81,12 +86,22 @@ std::optional<ScriptOptions> Parse(const std::vector<std::string>& args, std::os
                             : " takes one FILE or --port DEV\n");
         return std::nullopt;
     }
-    if (options.command == "set" && options.pairs.empty()) {
-        err << "vrkctl: set needs NAME=VALUE\n";
+    const bool filters = options.named.count("--rew") ||
+                         (options.command == "show" && Named(options, "--format") == "rew");
+    if (options.command == "set" && options.pairs.empty() && !filters) {
+        err << "vrkctl: set needs NAME=VALUE or --rew FILE\n";
         return std::nullopt;
     }
     if (options.named.count("--format") && options.command != "show") {
         err << "vrkctl: --format goes with show\n";
+        return std::nullopt;
+    }
+    if (options.named.count("--rew") && options.command != "set") {
+        err << "vrkctl: --rew goes with set (show writes a channel's filters with --format rew)\n";
+        return std::nullopt;
+    }
+    if (filters != (options.named.count("--channel") > 0)) {
+        err << "vrkctl: --channel goes with set --rew and show --format rew, and they need it\n";
         return std::nullopt;
     }
     return options;
@@ -111,9 +126,10 @@ Values Snapshot(const CAudio_Data& data, const PanelFamily& family)
     return values;
 }
 
-// Reads a source's parameters; status ok, or the failure's status.
+// Reads a source's parameters and hands them to `take`; status ok, or the failure's status.
 int Read(const Source& source, const ScriptOptions& options, const PanelFamily& family,
-         std::ostream& out, std::ostream& err, bool errIsTerminal, Values& values)
+         std::ostream& out, std::ostream& err, bool errIsTerminal,
+         const std::function<void(const CAudio_Data&)>& take)
 {
     if (!source.device) {
         CTarnQZLinkDoc doc;
@@ -121,14 +137,115 @@ int Read(const Source& source, const ScriptOptions& options, const PanelFamily& 
             err << kReadErrorText << '\n';
             return fileError;
         }
-        values = Snapshot(doc.Data(), family);
+        take(doc.Data());
         return ok;
     }
     const std::optional<int> id = ChooseDeviceId(Named(options, "--id"), err);
     if (!id) return usage;
     DeviceSession session(family, out, err, errIsTerminal && !options.quiet);
     if (const int status = session.Connect(source.path, *id); status != ok) return status;
-    values = Snapshot(session.Data(), family);
+    take(session.Data());
+    return ok;
+}
+
+int Read(const Source& source, const ScriptOptions& options, const PanelFamily& family,
+         std::ostream& out, std::ostream& err, bool errIsTerminal, Values& values)
+{
+    return Read(source, options, family, out, err, errIsTerminal,
+                [&](const CAudio_Data& data) { values = Snapshot(data, family); });
+}
+
+// The channel of --channel: "CH1", "1", "CHA" or "A", one the model has.
+struct ChannelChoice
+{
+    bool input = false;
+    int index = 0;
+    std::string prefix; // "CH1", as the names start
+};
+
+std::optional<ChannelChoice> ChooseChannel(const ScriptOptions& options, const PanelFamily& family,
+                                           std::ostream& err)
+{
+    std::string text = Named(options, "--channel").value_or("");
+    if (text.size() > 2 && (text[0] == 'C' || text[0] == 'c') && (text[1] == 'H' || text[1] == 'h'))
+        text.erase(0, 2);
+    const char name = text.size() == 1 ? static_cast<char>(std::toupper(text[0])) : '\0';
+    if (name >= 'A' && name < 'A' + family.inputs)
+        return ChannelChoice{true, name - 'A', std::string("CH") + name};
+    if (name >= '1' && name < '1' + family.outputs)
+        return ChannelChoice{false, name - '1', std::string("CH") + name};
+    err << "vrkctl: --channel is CHA to CH" << char('A' + family.inputs - 1) << " or CH1 to CH"
+        << family.outputs << " on this model\n";
+    return std::nullopt;
+}
+
+const CAudio_Channel& Record(const CAudio_Data& data, const ChannelChoice& channel)
+{
+    if (channel.input) return data.Input(channel.index);
+    return data.Output(channel.index);
+}
+CAudio_Channel& Record(CAudio_Data& data, const ChannelChoice& channel)
+{
+    if (channel.input) return data.Input(channel.index);
+    return data.Output(channel.index);
+}
+
+// The filter list of --rew, read and taken apart; its notes (what was not taken) go to err.
+std::optional<EqImport> ReadFilterList(const ScriptOptions& options, std::ostream& err)
+{
+    const std::string path = Named(options, "--rew").value_or("");
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    if (in.is_open()) text.assign(std::istreambuf_iterator<char>(in), {});
+    if (!in.is_open() || in.bad()) {
+        err << "vrkctl: cannot read the filter list " << path << '\n';
+        return std::nullopt;
+    }
+    EqImport import = CEqFilterText::Parse(text);
+    for (const std::string& note : import.notes)
+        err << "vrkctl: " << note << '\n';
+    if (import.bands.empty()) {
+        // Taking nothing would switch every band off: a wrong file rather than a flat tuning.
+        err << "vrkctl: the filter list " << path << " holds no filter to take\n";
+        return std::nullopt;
+    }
+    return import;
+}
+
+// The imported filters given to the channel; returns the texts its band names then show.
+Values ApplyFilters(CAudio_Data& data, const PanelFamily& family, const ChannelChoice& channel,
+                    const EqImport& import)
+{
+    CEqFilterText::Apply(import, Record(data, channel));
+    Values expected;
+    const std::string bands = channel.prefix + ".eq";
+    for (const std::string& name : CParameterNames::Names(family)) {
+        if (name.rfind(bands, 0) != 0) continue;
+        std::string text;
+        CParameterNames::Show(data, family, name, text);
+        expected.emplace_back(name, std::move(text));
+    }
+    return expected;
+}
+
+// What set does besides the pairs: the filter list, when --rew names one.
+struct FilterImport
+{
+    ChannelChoice channel;
+    EqImport import;
+};
+
+// `filters` stays empty when set has no --rew; the status says whether the channel and the
+// list were fine.
+int PrepareFilters(const ScriptOptions& options, const PanelFamily& family, std::ostream& err,
+                   std::optional<FilterImport>& filters)
+{
+    if (!options.named.count("--rew")) return ok;
+    const std::optional<ChannelChoice> channel = ChooseChannel(options, family, err);
+    if (!channel) return usage;
+    std::optional<EqImport> import = ReadFilterList(options, err);
+    if (!import) return fileError;
+    filters = FilterImport{*channel, std::move(*import)};
     return ok;
 }
 
@@ -154,9 +271,19 @@ int Show(const ScriptOptions& options, const PanelFamily& family, std::ostream& 
          std::ostream& err, bool errIsTerminal)
 {
     const std::string format = Named(options, "--format").value_or("text");
-    if (format != "text" && format != "json") {
-        err << "vrkctl: show --format is text or json\n";
+    if (format != "text" && format != "json" && format != "rew") {
+        err << "vrkctl: show --format is text, json or rew\n";
         return usage;
+    }
+    if (format == "rew") {
+        const std::optional<ChannelChoice> channel = ChooseChannel(options, family, err);
+        if (!channel) return usage;
+        std::string text;
+        const int status = Read(
+            options.sources[0], options, family, out, err, errIsTerminal,
+            [&](const CAudio_Data& data) { text = CEqFilterText::Write(Record(data, *channel)); });
+        if (status == ok) out << text;
+        return status;
     }
     Values values;
     if (const int status =
@@ -241,12 +368,21 @@ int SetFile(const ScriptOptions& options, const PanelFamily& family, std::ostrea
     }
     const auto assignments = CheckPairs(options.pairs, doc.Data(), family, err);
     if (!assignments) return usage;
+    std::optional<FilterImport> filters;
+    if (const int status = PrepareFilters(options, family, err, filters); status != ok)
+        return status;
+    if (filters) ApplyFilters(doc.Data(), family, filters->channel, filters->import);
     ApplyAll(doc.Data(), family, *assignments);
     if (!ReplaceFile(doc, path)) {
         err << kWriteErrorText << '\n';
         return fileError;
     }
-    if (!options.quiet) out << "set " << assignments->size() << " value(s) in " << path << '\n';
+    if (options.quiet) return ok;
+    if (filters)
+        out << "took " << filters->import.bands.size() << " filter(s) into "
+            << filters->channel.prefix << " in " << path << '\n';
+    if (!assignments->empty())
+        out << "set " << assignments->size() << " value(s) in " << path << '\n';
     return ok;
 }
 
@@ -255,12 +391,18 @@ int SetDevice(const ScriptOptions& options, const PanelFamily& family, std::ostr
 {
     const std::optional<int> id = ChooseDeviceId(Named(options, "--id"), err);
     if (!id) return usage;
+    std::optional<FilterImport> filters;
+    if (const int status = PrepareFilters(options, family, err, filters); status != ok)
+        return status;
     DeviceSession session(family, out, err, errIsTerminal && !options.quiet);
     if (const int status = session.Connect(options.sources[0].path, *id); status != ok)
         return status;
     const auto assignments = CheckPairs(options.pairs, session.Data(), family, err);
     if (!assignments) return usage;
-    const Values expected = ApplyAll(session.Data(), family, *assignments);
+    Values expected;
+    if (filters) expected = ApplyFilters(session.Data(), family, filters->channel, filters->import);
+    for (auto& value : ApplyAll(session.Data(), family, *assignments))
+        expected.push_back(std::move(value));
     if (const int status = session.WaitSettled(); status != ok) return status;
     if (const int status = session.ReadBack(); status != ok) return status;
     int differing = 0;

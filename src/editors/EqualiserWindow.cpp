@@ -2,20 +2,31 @@
 
 #include "app/DevicePanel.h"
 #include "app/EditorRequest.h"
+#include "app/PanelHistory.h"
+#include "device/ChannelGroups.h"
 #include "editors/EQDlg.h"
+#include "editors/EditorPage.h"
 #include "model/Audio_Data.h"
+#include "model/EqFilterText.h"
 #include "platform/DialogTemplate.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
 #include "response/Filter.h"
 #include "response/graph/FStatic.h"
 
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace {
-// The page stands below the tabs.
+// The page stands below the tabs; the filter-list buttons stand at the right of the tabs.
 constexpr int kTabHeight = 22;
+constexpr int kButtonWidth = 72;
+constexpr const char* kFilterListFilter = "Filter Lists (*.txt)|*.txt|All Files (*.*)|*.*||";
 } // namespace
 
 CEqualiserWindow::CEqualiserWindow(CDevicePanel& panel, const EditorWindowRow& row,
@@ -29,10 +40,92 @@ CEqualiserWindow::CEqualiserWindow(CDevicePanel& panel, const EditorWindowRow& r
         m_tabs->addTab(CEditorPage::ChannelCaption(row.input, c));
     m_page = new CEQDlg(panel, request, *row.pages[0], this);
     m_page->move(0, kTabHeight + 2);
-    const int width = std::max(m_page->width(), m_tabs->sizeHint().width());
-    m_tabs->setGeometry(0, 0, width, kTabHeight);
+    const int buttons = 2 * kButtonWidth + 4;
+    const int width = std::max(m_page->width(), m_tabs->sizeHint().width() + buttons);
+    m_tabs->setGeometry(0, 0, width - buttons, kTabHeight);
     setFixedSize(width, m_page->height() + kTabHeight + 2);
     connect(m_tabs, &QTabBar::currentChanged, this, &CEqualiserWindow::OnTabChanged);
+
+    m_import = new QPushButton(QStringLiteral("Import..."), this);
+    m_export = new QPushButton(QStringLiteral("Export..."), this);
+    m_import->setGeometry(width - buttons + 2, 1, kButtonWidth, kTabHeight - 2);
+    m_export->setGeometry(width - kButtonWidth - 2, 1, kButtonWidth, kTabHeight - 2);
+    for (QPushButton* button : {m_import, m_export}) {
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::TabFocus);
+    }
+    connect(m_import, &QPushButton::clicked, this, &CEqualiserWindow::OnImport);
+    connect(m_export, &QPushButton::clicked, this, &CEqualiserWindow::OnExport);
+}
+
+int CEqualiserWindow::ShownChannel() const
+{
+    return std::clamp(Request().m_nChannel, 0, Row().channels - 1);
+}
+
+CAudio_Channel& CEqualiserWindow::Record(int channel) const
+{
+    if (Row().input) return Panel().Data().Input(channel);
+    return Panel().Data().Output(channel);
+}
+
+void CEqualiserWindow::OnImport()
+{
+    FileDialogRequest request;
+    request.title = "Import";
+    request.filter = kFilterListFilter;
+    const std::optional<std::string> path = ChooseFile(request, this);
+    if (!path) return;
+    std::ifstream in(*path, std::ios::binary);
+    std::string text;
+    if (in.is_open()) text.assign(std::istreambuf_iterator<char>(in), {});
+    if (!in.is_open() || in.bad()) {
+        ShowMessageBox("File read Error", MB_OK, {}, this);
+        return;
+    }
+    const EqImport import = CEqFilterText::Parse(text);
+    std::string notes;
+    for (const std::string& note : import.notes)
+        notes += '\n' + note;
+    if (import.bands.empty()) {
+        // A file without a single filter to take leaves the bands as they are.
+        ShowMessageBox("The file holds no filter the equaliser can take." + notes,
+                       MB_OK | MB_ICONWARNING, {}, this);
+        return;
+    }
+    const int channel = ShownChannel();
+    CPanelHistory& history = Panel().History();
+    history.Commit(); // an edit not yet taken stays a step of its own
+    bool changed = CEqFilterText::Apply(import, Record(channel));
+    for (int other : ChannelGroups::OtherMembers(Panel().Groups(), Row().input, channel))
+        changed |= CEqFilterText::Apply(import, Record(other));
+    if (changed) {
+        m_page->Load();
+        Panel().RedrawGraph();
+        history.Commit(QStringLiteral("Import ") +
+                       CEditorPage::ChannelCaption(Row().input, channel));
+    }
+    if (!import.notes.empty())
+        ShowMessageBox("Taken " + std::to_string(import.bands.size()) +
+                           " filter(s); not taken as written:" + notes,
+                       MB_OK | MB_ICONWARNING, {}, this);
+}
+
+void CEqualiserWindow::OnExport()
+{
+    const int channel = ShownChannel();
+    FileDialogRequest request;
+    request.save = true;
+    request.title = "Export";
+    request.defaultName = CEditorPage::ChannelCaption(Row().input, channel).toStdString() + ".txt";
+    request.filter = kFilterListFilter;
+    request.defaultSuffix = "txt";
+    const std::optional<std::string> path = ChooseFile(request, this);
+    if (!path) return;
+    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+    out << CEqFilterText::Write(Record(channel));
+    out.close();
+    if (!out) ShowMessageBox("File write Error", MB_OK, {}, this);
 }
 
 int CEqualiserWindow::GraphModeOfSide() const

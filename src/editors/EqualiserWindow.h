@@ -2,7 +2,9 @@
 #include "app/PanelWindows.h"
 #include "editors/EditorWindow.h"
 
+class CAudio_Channel;
 class CEQDlg;
+class QPushButton;
 class QTabBar;
 
 // The input or output equaliser window: one tab per channel of the side ("CH_A" ... or
@@ -20,6 +22,14 @@ public:
 
     CEQDlg* Page() const { return m_page; }
     QTabBar* Tabs() const { return m_tabs; }
+    QPushButton* ImportButton() const { return m_import; }
+    QPushButton* ExportButton() const { return m_export; }
+
+    // A measurement program's filter list into the shown channel's six bands (and its group's),
+    // as one step of the panel's history; what could not be taken as written is told in a box.
+    void OnImport();
+    // The shown channel's bands as a filter list.
+    void OnExport();
 
 protected:
     void OnSectionDragged(int band) override;
@@ -28,9 +38,13 @@ private:
     // The operator picked another channel's tab.
     void OnTabChanged(int index);
     int GraphModeOfSide() const;
+    int ShownChannel() const;
+    CAudio_Channel& Record(int channel) const;
 
     QTabBar* m_tabs = nullptr;
     CEQDlg* m_page = nullptr;
+    QPushButton* m_import = nullptr;
+    QPushButton* m_export = nullptr;
 };
 
 // The equaliser window of a panel connected to a simulated processor, with a peaking band and a

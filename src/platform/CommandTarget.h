@@ -8,4 +8,10 @@ public:
     virtual ~ICommandTarget() = default;
     // True when the command was handled.
     virtual bool OnCommand(int commandId) = 0;
+    // Whether the command's menu entry is offered now.
+    virtual bool IsCommandEnabled(int commandId) const
+    {
+        (void)commandId;
+        return true;
+    }
 };

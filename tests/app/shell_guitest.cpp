@@ -148,12 +148,31 @@ TEST_F(Shell, MenusHoldEveryItemWithItsCommandNumber)
     };
     EXPECT_EQ(describe(IDR_MAINFRAME), (QStringList{"[&Device]", "VRK240=32771", "VRK480=32776",
                                                     "[&Help]", "&About VRK...=57664"}));
-    EXPECT_EQ(
-        describe(IDR_PANEL),
-        (QStringList{"[&File]", "&Open...\tCtrl+O=57601", "&Close=57602", "&Save\tCtrl+S=57603",
-                     "-", "Recent File=57616 (disabled)", "-", "E&xit=57665", "[&Device]",
-                     "VRK240=32774", "VRK480=32773", "[&Window]", "&Cascade=57650", "&Tile=57651",
-                     "&Arrange Icons=57649", "[&Help]", "&About VRK...=57664"}));
+    EXPECT_EQ(describe(IDR_PANEL), (QStringList{"[&File]",
+                                                "&Open...\tCtrl+O=57601",
+                                                "&Close=57602",
+                                                "&Save\tCtrl+S=57603",
+                                                "-",
+                                                "Recent File=57616 (disabled)",
+                                                "-",
+                                                "E&xit=57665",
+                                                "[&Edit]",
+                                                "&Undo\tCtrl+Z=57643 (disabled)",
+                                                "&Redo\tCtrl+Y=57644 (disabled)",
+                                                "-",
+                                                "Store A=32840 (disabled)",
+                                                "Store B=32841 (disabled)",
+                                                "Recall A=32842 (disabled)",
+                                                "Recall B=32843 (disabled)",
+                                                "[&Device]",
+                                                "VRK240=32774",
+                                                "VRK480=32773",
+                                                "[&Window]",
+                                                "&Cascade=57650",
+                                                "&Tile=57651",
+                                                "&Arrange Icons=57649",
+                                                "[&Help]",
+                                                "&About VRK...=57664"}));
     QStringList shown;
     for (QAction* action : frame.menuBar()->actions())
         shown << action->text();
@@ -453,6 +472,61 @@ TEST_F(Shell, CtrlSInAnEditorWindowSavesThatEditorsPanel)
     EXPECT_TRUE(asked[0].save);
     EXPECT_EQ(asked[0].defaultSuffix, "dia24");
     (void)frame;
+}
+
+// The Edit menu and the keys act on the active panel's history and A/B slots; what cannot run
+// now is greyed when the menu opens.
+TEST_F(Shell, TheEditMenuAndItsKeysActOnTheActivePanel)
+{
+    CMainFrame& frame = Start();
+    Choose(ID_DEVICE_VRK240);
+    auto* panel = qobject_cast<CDevicePanel*>(CMainFrame::ViewOf(Active()));
+    ASSERT_NE(panel, nullptr);
+    QMenu* edit = frame.Menus(IDR_PANEL)[1];
+    auto enabled = [&] {
+        emit edit->aboutToShow();
+        QStringList entries;
+        for (QAction* action : edit->actions())
+            if (!action->isSeparator() && action->isEnabled()) entries << action->text();
+        return entries;
+    };
+    // As from the opened menu.
+    auto pick = [&](int command) {
+        emit edit->aboutToShow();
+        Choose(command);
+    };
+    EXPECT_EQ(enabled(), (QStringList{"Store A", "Store B"}));
+
+    QApplication::setActiveWindow(&frame);
+    auto* mute = qobject_cast<QPushButton*>(panel->Control(1033)); // CH3
+    ASSERT_NE(mute, nullptr);
+    pick(ID_EDIT_STORE_A);
+    QTest::mouseClick(mute, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(panel->Data().Output(2).On(), 0);
+    EXPECT_EQ(enabled(), (QStringList{"&Undo\tCtrl+Z", "Store A", "Store B", "Recall A"}));
+
+    // The keys reach the panel whether the focus is in it or on its child window's frame.
+    QTest::keyClick(mute, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(panel->Data().Output(2).On(), 1) << "Ctrl+Z";
+    QTest::keyClick(mute, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(panel->Data().Output(2).On(), 0) << "Ctrl+Y";
+    panel->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), panel);
+    QTest::keyClick(panel, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(panel->Data().Output(2).On(), 1) << "Ctrl+Z with the focus in the panel";
+    QTest::keyClick(panel, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(panel->Data().Output(2).On(), 0) << "Ctrl+Shift+Z with the focus in the panel";
+    pick(ID_EDIT_RECALL_A);
+    EXPECT_EQ(panel->Data().Output(2).On(), 1);
+    pick(ID_EDIT_UNDO);
+    EXPECT_EQ(panel->Data().Output(2).On(), 0) << "the recall was one step";
+    pick(ID_EDIT_REDO);
+    EXPECT_EQ(panel->Data().Output(2).On(), 1);
+
+    // Another panel has a history and slots of its own.
+    Choose(ID_DEVICE_VRK240_MORE);
+    EXPECT_EQ(enabled(), (QStringList{"Store A", "Store B"}));
 }
 
 TEST_F(Shell, AboutBoxRunsModally)

@@ -158,6 +158,85 @@ TEST_F(ScriptedFile, DiffListsTheDifferingNames)
     EXPECT_EQ(Vrkctl({"diff", file, Path("missing.dia48")}).status, 2);
 }
 
+void Write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A filter list with seven filters on, one gain beyond the processor's range.
+constexpr const char* kSevenFilters = "Filter Settings file\n"
+                                      "Filter 1: ON PK Fc 50 Hz Gain -6.0 dB Q 4.00\n"
+                                      "Filter 2: ON PK Fc 120 Hz Gain 20.0 dB Q 2.00\n"
+                                      "Filter 3: ON LS Fc 80 Hz Gain 3.0 dB\n"
+                                      "Filter 4: ON HS 6dB Fc 9000 Hz Gain -2.0 dB\n"
+                                      "Filter 5: ON PK Fc 500 Hz Gain -1.0 dB Q 1.00\n"
+                                      "Filter 6: ON PK Fc 2000 Hz Gain -1.5 dB BW Oct 0.5\n"
+                                      "Filter 7: ON PK Fc 4000 Hz Gain -2.5 dB Q 3.00\n";
+
+TEST_F(ScriptedFile, AFilterListGoesIntoAChannelAndComesBackTheSame)
+{
+    const std::string list = Path("room.txt");
+    Write(list, kSevenFilters);
+    const Result set = Vrkctl({"set", file, "--rew", list, "--channel", "CH2"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_NE(set.err.find("Filter 2: gain 20.0 dB is out of range; taken as 15.0 dB"),
+              std::string::npos)
+        << set.err;
+    EXPECT_NE(set.err.find("Filter 7: more than six filters; not taken"), std::string::npos)
+        << set.err;
+    EXPECT_EQ(set.out, "took 6 filter(s) into CH2 in " + file + "\n");
+    const std::string shown = Vrkctl({"show", file}).out;
+    EXPECT_EQ(Shown(shown, "CH2.eq2.gain"), "15.0");
+    EXPECT_EQ(Shown(shown, "CH2.eq3.type"), "Lo_Shf");
+    EXPECT_EQ(Shown(shown, "CH2.eq4.slope"), "6");
+    EXPECT_EQ(Shown(shown, "CH2.eq6.freq"), "2000");
+    EXPECT_EQ(Shown(shown, "CH1.eq1.freq"), "1000") << "another channel";
+
+    // Written out, taken into a second file's CHA: the same steps, named the same.
+    const Result exported = Vrkctl({"show", file, "--format", "rew", "--channel", "2"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_NE(exported.out.find("Filter 2: ON PK Fc 120 Hz Gain 15.0 dB Q "), std::string::npos)
+        << exported.out;
+    const std::string other = Path("other.dia48");
+    std::filesystem::copy_file(file, other);
+    Write(list, exported.out);
+    const Result again = Vrkctl({"set", other, "--rew", list, "--channel", "cha"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, "");
+    const std::string copied = Vrkctl({"show", other}).out;
+    for (const char* field : {"type", "freq", "bw", "gain", "slope", "bypass"})
+        for (int n = 1; n <= 6; ++n) {
+            const std::string suffix = ".eq" + std::to_string(n) + "." + field;
+            EXPECT_EQ(Shown(copied, "CHA" + suffix), Shown(shown, "CH2" + suffix)) << suffix;
+        }
+}
+
+TEST_F(ScriptedFile, AFilterListNeedsAChannelOfTheModelAndAReadableFile)
+{
+    const std::string before = Bytes(file);
+    const std::string list = Path("room.txt");
+    Write(list, kSevenFilters);
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"set", file, "--rew", list}, 2},
+        {{"set", file, "--rew", list, "--channel", "CH9"}, 2},
+        {{"set", file, "--model", "2400", "--rew", list, "--channel", "CHC"}, 2},
+        {{"set", file, "--rew", Path("missing.txt"), "--channel", "CH1"}, 3},
+        {{"set", file, "--rew", file, "--channel", "CH1"}, 3}, // no filter in it
+        {{"show", file, "--format", "rew"}, 2},
+        {{"show", file, "--rew", list, "--channel", "CH1"}, 2},
+    };
+    for (const Case& c : cases) {
+        const Result r = Vrkctl(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.back() << ": " << r.err;
+        EXPECT_EQ(Bytes(file), before);
+    }
+}
+
 class ScriptedOnSim : public ::testing::Test
 {
 protected:
@@ -184,6 +263,21 @@ TEST_F(ScriptedOnSim, SetOnThePortIsVerifiedAndShowsBack)
     EXPECT_EQ(refused.status, 2);
     const Result after = Vrkctl({"show", "--port", sim.SlavePath(), "--model", "2400"});
     EXPECT_EQ(Shown(after.out, "CH2.gain"), "-6.0");
+}
+
+TEST_F(ScriptedOnSim, AFilterListReachesTheProcessor)
+{
+    const std::string list = dir.filePath("room.txt").toStdString();
+    Write(list, kSevenFilters);
+    const Result set = Vrkctl(
+        {"set", "--port", sim.SlavePath(), "--model", "2400", "--rew", list, "--channel", "CH3"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_NE(set.out.find("the processor holds them all"), std::string::npos) << set.out;
+    const PackedOutChannel held = sim.Program(0).m_outputs[2];
+    EXPECT_EQ(held.m_bands[0].m_nFreq, 50);
+    EXPECT_EQ(held.m_bands[1].m_nGain, 450);
+    EXPECT_EQ(held.m_bands[3].m_nType, 2);
+    EXPECT_EQ(held.m_bands[5].m_nFreq, 2000);
 }
 
 } // namespace

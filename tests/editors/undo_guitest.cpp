@@ -1,9 +1,12 @@
 #include "EditorSimFixture.h"
 
+#include "app/Commands.h"
+#include "app/CompareSlots.h"
 #include "app/PanelHistory.h"
 #include "device/ChannelGroups.h"
 #include "editors/EQDlg.h"
 #include "editors/EqualiserWindow.h"
+#include "link/Frame.h"
 #include "model/Audio_Data.h"
 #include "platform/FileDialog.h"
 #include "response/Filter.h"
@@ -12,6 +15,11 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabBar>
+
+#include <fstream>
+#include <set>
+#include <tuple>
 
 // A panel's history against the simulated processor: each gesture is one step, and an undo or a
 // redo reaches the processor through the change marks like any edit.
@@ -76,6 +84,40 @@ protected:
         }
         const QKeyCombination key = keys[0];
         QTest::keyClick(focus, key.key(), key.keyboardModifiers());
+        Settle();
+    }
+
+    // The parameter writes (kind, channel, code) the processor received from log entry `from` on.
+    std::multiset<std::tuple<int, int, int>> WritesSince(size_t from) const
+    {
+        std::multiset<std::tuple<int, int, int>> writes;
+        const auto log = Sim().FrameLog();
+        for (size_t i = from; i < log.size(); ++i) {
+            const auto frame = ParseFrame(log[i].bytes);
+            if (frame && frame->header.type == kTypeWrite)
+                writes.emplace(frame->header.kind, frame->header.item, frame->header.code);
+        }
+        return writes;
+    }
+    bool Settled() const
+    {
+        return WaitFor([this] { return m_pPanel->Logic().IsSettled(); });
+    }
+    std::string TempFile(const char* name) const
+    {
+        return QDir::current().filePath(name).toStdString();
+    }
+    static void WriteFile(const std::string& path, const std::string& text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    // The button clicked while the file dialog answers `path`.
+    static void ClickWithFile(QPushButton* button, const std::string& path)
+    {
+        const FileDialogHandler previous =
+            SetFileDialogHandler([path](const FileDialogRequest&) { return path; });
+        QTest::mouseClick(button, Qt::LeftButton);
+        SetFileDialogHandler(previous);
         Settle();
     }
 
@@ -160,6 +202,123 @@ TEST_F(UndoTest, MuteOnThePanelIsUndoneOnTheProcessorAndALoadClearsTheHistory)
     EXPECT_EQ(Stack().count(), 0) << "the loaded set replaced the edits";
     Settle();
     EXPECT_EQ(Stack().count(), 0);
+}
+
+// Switching between two stored tunings sends only the values in which they differ, each once,
+// and a recall is one step of the history.
+TEST_F(UndoTest, RecallOfAStoredTuningSendsOnlyWhatDiffers)
+{
+    ASSERT_NE(OpenOutputEq(1), nullptr);
+    CDevicePanel& panel = *m_pPanel;
+    EXPECT_FALSE(panel.IsCommandEnabled(ID_EDIT_RECALL_A));
+    panel.OnCommand(ID_EDIT_STORE_A);
+    EXPECT_TRUE(panel.IsCommandEnabled(ID_EDIT_RECALL_A));
+    EXPECT_FALSE(panel.IsCommandEnabled(ID_EDIT_RECALL_B));
+
+    // Tuning B: a band and the gain of CH2, the polarity of CHA.
+    CAudio_OutData& out = panel.Data().Output(1);
+    const int gainA = out.Gain();
+    ASSERT_NE(gainA, 350);
+    ASSERT_EQ(panel.Data().Input(0).Polarity(), 1);
+    Type(BandEdit(CEQDlg::IDC_FREQ, 2), "2500");
+    out.SetGain(350);
+    panel.Data().Input(0).SetPolarity(0);
+    panel.History().Commit();
+    ASSERT_TRUE(WaitFor([&] {
+        return WireBand(1, 2).m_nFreq == 2500 && State().m_outputs[1].m_nGain == 350 &&
+               State().m_inputs[0].m_bPolarity == 0;
+    }));
+    ASSERT_TRUE(Settled());
+    panel.OnCommand(ID_EDIT_STORE_B);
+    const int steps = Stack().count();
+    const std::multiset<std::tuple<int, int, int>> differing = {
+        {kKindInput, panel.Data().Input(0).Id(), panel.Data().Input(0).ParamCode()},
+        {kKindOutput, out.Id(), out.ParamCode()},
+        {kKindOutput, out.Id(), out.Band(2).Index()},
+    };
+
+    for (int round = 0; round < 2; ++round) {
+        size_t from = Sim().FrameLog().size();
+        panel.OnCommand(ID_EDIT_RECALL_A);
+        EXPECT_EQ(Section(1, 2).Freq(), 1000);
+        EXPECT_EQ(BandEdit(CEQDlg::IDC_FREQ, 2)->text(), "1000") << "the open editor follows";
+        ASSERT_TRUE(WaitFor([&] { return WireBand(1, 2).m_nFreq == 1000; }));
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(State().m_outputs[1].m_nGain, gainA);
+        EXPECT_EQ(State().m_inputs[0].m_bPolarity, 1);
+        EXPECT_EQ(WritesSince(from), differing) << "round " << round;
+
+        from = Sim().FrameLog().size();
+        panel.OnCommand(ID_EDIT_RECALL_B);
+        EXPECT_EQ(BandEdit(CEQDlg::IDC_FREQ, 2)->text(), "2500");
+        ASSERT_TRUE(WaitFor([&] { return WireBand(1, 2).m_nFreq == 2500; }));
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(State().m_outputs[1].m_nGain, 350);
+        EXPECT_EQ(WritesSince(from), differing) << "round " << round;
+    }
+    EXPECT_EQ(Stack().count(), steps + 4);
+    EXPECT_EQ(Stack().undoText(), "Recall B");
+    panel.OnCommand(ID_EDIT_RECALL_B);
+    EXPECT_EQ(Stack().count(), steps + 4) << "nothing differs: no step";
+
+    panel.OnCommand(ID_EDIT_UNDO); // back to A, on the processor too
+    EXPECT_EQ(Section(1, 2).Freq(), 1000);
+    EXPECT_TRUE(WaitFor([&] { return WireBand(1, 2).m_nFreq == 1000; }));
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
+// A filter list with seven filters, one gain out of range: six taken, both told, one step; the
+// bands written out and taken into another channel give the same steps.
+TEST_F(UndoTest, AFilterListIsImportedAsOneStepAndExportedTheSame)
+{
+    ASSERT_NE(OpenOutputEq(0), nullptr);
+    const std::string list = TempFile("room.txt");
+    WriteFile(list, "Filter Settings file\n"
+                    "Filter 1: ON PK Fc 50 Hz Gain -6.0 dB Q 4.00\n"
+                    "Filter 2: ON PK Fc 120 Hz Gain 20.0 dB Q 2.00\n"
+                    "Filter 3: ON LS Fc 80 Hz Gain 3.0 dB\n"
+                    "Filter 4: ON HS 6dB Fc 9000 Hz Gain -2.0 dB\n"
+                    "Filter 5: ON PK Fc 500 Hz Gain -1.0 dB Q 1.00\n"
+                    "Filter 6: ON PK Fc 2000 Hz Gain -1.5 dB BW Oct 0.5\n"
+                    "Filter 7: ON PK Fc 4000 Hz Gain -2.5 dB Q 3.00\n");
+    ClickWithFile(m_window->ImportButton(), list);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    const std::string told = boxes.Messages()[0].text;
+    EXPECT_NE(told.find("Filter 2: gain 20.0 dB is out of range; taken as 15.0 dB"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("Filter 7: more than six filters; not taken"), std::string::npos) << told;
+    EXPECT_EQ(Section(0, 1).GainCode(), 450);
+    EXPECT_EQ(Section(0, 3).Type(), CFilter::highShelf);
+    EXPECT_EQ(Section(0, 5).Freq(), 2000);
+    EXPECT_EQ(BandEdit(CEQDlg::IDC_FREQ, 0)->text(), "50") << "the window follows";
+    EXPECT_EQ(Stack().count(), 1);
+    EXPECT_TRUE(
+        WaitFor([&] { return WireBand(0, 5).m_nFreq == 2000 && WireBand(0, 1).m_nGain == 450; }));
+
+    const std::string exported = TempFile("ch1.txt");
+    ClickWithFile(m_window->ExportButton(), exported);
+    m_window->Tabs()->setCurrentIndex(2);
+    ClickWithFile(m_window->ImportButton(), exported);
+    EXPECT_EQ(boxes.Messages().size(), 1u) << "nothing more to tell";
+    for (int j = 0; j < 6; ++j) {
+        const CFilter& a = Section(0, j);
+        const CFilter& b = Section(2, j);
+        EXPECT_EQ(std::tuple(b.Type(), b.Freq(), b.GainCode(), b.Bypass(), b.Slope()),
+                  std::tuple(a.Type(), a.Freq(), a.GainCode(), a.Bypass(), a.Slope()))
+            << j;
+        if (a.Type() == CFilter::peaking) {
+            EXPECT_EQ(b.BandwidthCode(), a.BandwidthCode()) << j;
+        }
+    }
+    EXPECT_EQ(Stack().count(), 2);
+
+    Press(m_window, QKeySequence::Undo);
+    Press(m_window, QKeySequence::Undo);
+    EXPECT_EQ(Section(0, 1).GainCode(), 300);
+    EXPECT_EQ(Section(0, 0).Freq(), 1000);
+    EXPECT_TRUE(
+        WaitFor([&] { return WireBand(0, 1).m_nGain == 300 && WireBand(0, 0).m_nFreq == 1000; }));
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CAudio_Channel;
+
+// One filter of a filter list, taken into the processor's steps.
+struct EqBandSteps
+{
+    int type = 0; // CFilter::peaking, lowShelf or highShelf
+    int freq = 1000;
+    int gainStep = 300;
+    int bandwidthStep = 0; // peaking bands
+    int slope = 1;         // shelves: 0 "6dB", 1 "12dB"
+    bool operator==(const EqBandSteps&) const = default;
+};
+
+// What a filter list gives a channel: up to six bands in the list's order, and one line for
+// every filter not taken or taken with a changed value.
+struct EqImport
+{
+    std::vector<EqBandSteps> bands;
+    std::vector<std::string> notes;
+};
+
+// The filter text measurement programs write and read ("Filter 1: ON PK Fc 100 Hz Gain -3.0 dB
+// Q 4.00", shelves as "LS"/"HS" with an optional "6dB"/"12dB"): lines that do not start with
+// "Filter" are ignored, filters switched "OFF" skipped. Values are quantised to the processor's
+// steps: whole hertz, 0.1 dB, the bandwidth step whose Q in the Q table is nearest.
+class CEqFilterText
+{
+public:
+    static constexpr int kBands = 6;
+
+    static EqImport Parse(std::string_view text);
+    // The channel's six bands, one line each; a bypassed band is written "OFF".
+    static std::string Write(const CAudio_Channel& channel);
+    // Gives the channel's bands the imported filters through the setters, touching only what
+    // differs (so only that is sent); the bands past the imported ones are bypassed. True when
+    // something changed.
+    static bool Apply(const EqImport& import, CAudio_Channel& channel);
+};
