@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -56,9 +57,11 @@ struct Line
             if (n <= 0) std::abort();
             done += size_t(n);
         }
-        // The terminal passes the bytes on a moment later; then one read takes them.
-        for (int spin = 0; Waiting() < int(size) && spin < 100000; ++spin)
-            ::usleep(10);
+        // The terminal passes the bytes on a moment later; then one read takes them. Waiting in
+        // poll wakes as soon as they arrive (a sleep of a few microseconds lasts far longer).
+        pollfd ready{slave, POLLIN, 0};
+        for (int wait = 0; Waiting() < int(size) && wait < 1000; ++wait)
+            ::poll(&ready, 1, 1);
         for (int reads = 0; Waiting() > 0 && reads < 4; ++reads)
             link.Receive();
     }
