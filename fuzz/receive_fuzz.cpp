@@ -6,9 +6,12 @@
 #include "link/ParameterMessages.h"
 #include "link/SerialWnd.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -54,8 +57,18 @@ struct Line
     {
         for (size_t done = 0; done < size;) {
             const ssize_t n = ::write(master, bytes + done, size - done);
-            if (n <= 0) std::abort();
-            done += size_t(n);
+            if (n > 0) {
+                done += size_t(n);
+                continue;
+            }
+            // The run's own timer signal may cut a write short; a full terminal takes the rest
+            // once the session has read.
+            if (n < 0 && errno == EINTR) continue;
+            pollfd room{master, POLLOUT, 0};
+            if (n < 0 && errno == EAGAIN && ::poll(&room, 1, 1000) > 0) continue;
+            std::fprintf(stderr, "the terminal takes no more bytes (%s), %d wait unread\n",
+                         n < 0 ? std::strerror(errno) : "none written", Waiting());
+            std::abort();
         }
         // The terminal passes the bytes on a moment later; then one read takes them. Waiting in
         // poll wakes as soon as they arrive (a sleep of a few microseconds lasts far longer).
