@@ -6,10 +6,14 @@
 #include "link/ParameterMessages.h"
 #include "link/SerialWnd.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -53,12 +57,24 @@ struct Line
     {
         for (size_t done = 0; done < size;) {
             const ssize_t n = ::write(master, bytes + done, size - done);
-            if (n <= 0) std::abort();
-            done += size_t(n);
+            if (n > 0) {
+                done += size_t(n);
+                continue;
+            }
+            // The run's own timer signal may cut a write short; a full terminal takes the rest
+            // once the session has read.
+            if (n < 0 && errno == EINTR) continue;
+            pollfd room{master, POLLOUT, 0};
+            if (n < 0 && errno == EAGAIN && ::poll(&room, 1, 1000) > 0) continue;
+            std::fprintf(stderr, "the terminal takes no more bytes (%s), %d wait unread\n",
+                         n < 0 ? std::strerror(errno) : "none written", Waiting());
+            std::abort();
         }
-        // The terminal passes the bytes on a moment later; then one read takes them.
-        for (int spin = 0; Waiting() < int(size) && spin < 100000; ++spin)
-            ::usleep(10);
+        // The terminal passes the bytes on a moment later; then one read takes them. Waiting in
+        // poll wakes as soon as they arrive (a sleep of a few microseconds lasts far longer).
+        pollfd ready{slave, POLLIN, 0};
+        for (int wait = 0; Waiting() < int(size) && wait < 1000; ++wait)
+            ::poll(&ready, 1, 1);
         for (int reads = 0; Waiting() > 0 && reads < 4; ++reads)
             link.Receive();
     }

@@ -38,10 +38,15 @@ template <typename T> void CArchive::IoScalar(T& value)
 {
     if (IsStoring()) {
         Put(&value, sizeof value);
-    } else {
-        T read{};
-        if (Take(&read, sizeof read)) value = read;
+        return;
     }
+    // A copy of a known size compiles to one load; a bank file is some 16000 such fields.
+    if (!m_ok || m_bytes.size() - m_pos < sizeof value) {
+        m_ok = false;
+        return;
+    }
+    std::memcpy(&value, m_bytes.data() + m_pos, sizeof value);
+    m_pos += sizeof value;
 }
 
 void CArchive::Io(uint8_t& value)

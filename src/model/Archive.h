@@ -23,6 +23,10 @@ public:
     // Loading: a field was read but holds what no file of this kind holds (a value that is not
     // a number); the load fails as a short file does.
     void Fail() { m_ok = false; }
+    // Loading that only checks a file's layout: records read every field as a load does but
+    // skip what only a kept load needs (a section's curve).
+    void SetCheckOnly() { m_bCheckOnly = true; }
+    bool CheckOnly() const { return m_bCheckOnly; }
     // Loading: true when every byte has been read.
     bool AtEnd() const { return m_pos >= m_bytes.size(); }
     size_t Position() const { return m_pos; }
@@ -64,6 +68,7 @@ private:
     std::vector<uint8_t> m_bytes;
     size_t m_pos = 0;
     bool m_ok = true;
+    bool m_bCheckOnly = false;
 };
 
 // Whole-file helpers; both return false (and leave `bytes` empty) on any failure.

@@ -1,5 +1,7 @@
 #include "model/Latin1.h"
 
+#include <algorithm>
+
 namespace {
 
 // Decodes one UTF-8 sequence starting at text[i]; returns the code point (or -1 for a
@@ -47,15 +49,21 @@ std::string ToLatin1(std::string_view utf8)
 
 std::string FromLatin1(std::string_view latin1)
 {
-    std::string out;
-    out.reserve(latin1.size());
+    // Every byte from 0x80 up becomes two; the rest stay as they are (names are nearly always
+    // plain ASCII, the same in both encodings).
+    const auto high = static_cast<size_t>(std::count_if(latin1.begin(), latin1.end(), [](char ch) {
+        return static_cast<unsigned char>(ch) >= 0x80;
+    }));
+    if (high == 0) return std::string(latin1);
+    std::string out(latin1.size() + high, '\0');
+    size_t at = 0;
     for (const char ch : latin1) {
         const auto b = static_cast<unsigned char>(ch);
         if (b < 0x80) {
-            out.push_back(ch);
+            out[at++] = ch;
         } else {
-            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+            out[at++] = static_cast<char>(0xC0 | (b >> 6));
+            out[at++] = static_cast<char>(0x80 | (b & 0x3F));
         }
     }
     return out;

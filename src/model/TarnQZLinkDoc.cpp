@@ -101,16 +101,20 @@ bool CTarnQZLinkDoc::Serialize(CArchive& ar)
 
 bool CTarnQZLinkDoc::LoadData(CArchive& ar, bool wholeArchive)
 {
-    // Read into a copy, so that the settings outside the file and every field the file does
-    // not hold stay as they are, and take it only when the whole set was read.
-    auto loaded = std::make_unique<CAudio_Data>(m_data);
-    if (!loaded->Serialize(ar) || (wholeArchive && !ar.AtEnd()) || !CrossoversInPlace(*loaded)) {
+    // A first pass reads the file into a spare set without computing curves, so that a file
+    // that fails leaves the working set exactly as it was. Only a file that passes is read
+    // again, into the working set itself: the same bytes read the same way, so that pass
+    // succeeds too, and it computes each section's curve once. The settings outside the file
+    // stay as they are; editors and the graph that hold a record or a section keep holding it.
+    if (!m_checkSet) m_checkSet = std::make_unique<CAudio_Data>();
+    CArchive check = ar;
+    check.SetCheckOnly();
+    if (!m_checkSet->Serialize(check) || (wholeArchive && !check.AtEnd()) ||
+        !CrossoversInPlace(*m_checkSet)) {
+        if (!check.Ok()) ar.Fail();
         return false;
     }
-    // Copied, not moved: the sections stay where they are, so editors and the graph that hold
-    // a record or a section keep holding the same one.
-    m_data = *loaded;
-    return true;
+    return m_data.Serialize(ar);
 }
 
 bool CTarnQZLinkDoc::SerializeRecord(CArchive& ar, ProgramRecord& record)
@@ -138,7 +142,9 @@ bool CTarnQZLinkDoc::SerializeBank(CArchive& ar)
 
 bool CTarnQZLinkDoc::LoadBank(CArchive& ar, bool wholeArchive)
 {
-    auto loaded = std::make_unique<Bank>(m_bank);
+    // Every record is replaced whole by the scratch record, so the new bank starts empty
+    // rather than as a copy of the old one.
+    auto loaded = std::make_unique<Bank>();
     ProgramRecord scratch = m_scratch;
     for (auto& record : *loaded) {
         if (!SerializeRecord(ar, scratch)) return false;

@@ -3,6 +3,7 @@
 #include "model/ProgramRecord.h"
 
 #include <array>
+#include <memory>
 #include <string>
 
 class CArchive;
@@ -63,6 +64,8 @@ private:
     bool LoadBank(CArchive& ar, bool wholeArchive);
 
     CAudio_Data m_data;
+    // Where a parameter file is read first, to check it before the working set takes it.
+    std::unique_ptr<CAudio_Data> m_checkSet;
     Bank m_bank{};
     ProgramRecord m_scratch;
     std::string m_strTitle;

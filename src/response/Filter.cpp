@@ -415,12 +415,16 @@ void CFilter::CopyFrom(const CFilter& other)
 
 void CFilter::ApplyPackedBand(int gainStep, int freq, int bandwidthStep, int slope, int type)
 {
+    // What the gain, bandwidth and slope setters do, with the curve computed once for the three
+    // (a download applies 72 bands per program).
     m_nType = type;
     m_nFreq = freq;
-    SetGainStep(gainStep);
-    SetBandwidthStep(bandwidthStep);
-    // Through the setter, so that the response drawn is that of the new slope.
-    SetSlope(slope);
+    StoreGain(gainStep * 0.1 - 30);
+    m_dBandwidth = bandwidthStep * 0.01 + 0.05;
+    m_nSlope = slope;
+    if (m_bEqBand) PlaceHandles();
+    Recalc();
+    m_bChanged = 1;
 }
 
 void CFilter::ApplyPackedCrossover(int freq, int family, int slope)
@@ -600,8 +604,10 @@ bool CFilter::Serialize(CArchive& ar)
             ar.Fail();
             return false;
         }
-        PlaceHandles();
-        Recalc();
+        if (!ar.CheckOnly()) {
+            PlaceHandles();
+            Recalc();
+        }
     }
     return ar.Ok();
 }

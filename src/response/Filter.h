@@ -117,7 +117,8 @@ public:
     static std::string TypeName(int type);
 
     // The 44-byte record: type, frequency, sent frequency, gain, bypass, bandwidth, family,
-    // slope, index. Loading recalculates the response. Returns the archive's status.
+    // slope, index. Loading recalculates the response (unless the archive only checks).
+    // Returns the archive's status.
     bool Serialize(CArchive& ar);
 
 private:

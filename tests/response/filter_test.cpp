@@ -320,6 +320,46 @@ TEST(FilterTexts, NamesAndFormats)
     EXPECT_EQ(CFilter::CrossoverSlopeName(-1), "");
 }
 
+TEST(FilterPacked, ABandEntryLeavesTheSectionAsItsSettersWould)
+{
+    // A download applies every band of a program in one step; the section must end exactly as
+    // the gain, bandwidth and slope setters leave it, handles on the plot included.
+    struct Case
+    {
+        const char* what;
+        int gainStep, freq, bwStep, slope, type;
+    };
+    const Case cases[] = {
+        {"boost", 380, 63, 40, 0, CFilter::peaking},
+        {"cut, wide", 120, 2500, 295, 0, CFilter::peaking},
+        {"flat gain bypasses", 300, 1000, 10, 0, CFilter::peaking},
+        {"low shelf, steep", 390, 150, 7, 1, CFilter::lowShelf},
+        {"high shelf, slope without a shape", 200, 8000, 0, 5, CFilter::highShelf},
+        {"zero frequency", 350, 0, 20, 0, CFilter::peaking},
+    };
+    for (const Case& c : cases) {
+        CFilter bySetters;
+        CFilter packed;
+        for (CFilter* f : {&bySetters, &packed})
+            f->SetPlotRect({0, 0, 600, 300});
+        bySetters.SetType(c.type);
+        bySetters.SetFreq(c.freq);
+        bySetters.SetGainStep(c.gainStep);
+        bySetters.SetBandwidthStep(c.bwStep);
+        bySetters.SetSlope(c.slope);
+        packed.ApplyPackedBand(c.gainStep, c.freq, c.bwStep, c.slope, c.type);
+
+        EXPECT_EQ(packed.ResponseDb(), bySetters.ResponseDb()) << c.what;
+        EXPECT_EQ(packed.Handle(), bySetters.Handle()) << c.what;
+        EXPECT_EQ(packed.BwLow(), bySetters.BwLow()) << c.what;
+        EXPECT_EQ(packed.BwHigh(), bySetters.BwHigh()) << c.what;
+        EXPECT_EQ(packed.Bypass(), bySetters.Bypass()) << c.what;
+        EXPECT_EQ(packed.Gain(), bySetters.Gain()) << c.what;
+        EXPECT_EQ(packed.Bandwidth(), bySetters.Bandwidth()) << c.what;
+        EXPECT_EQ(packed.Changed(), 1) << c.what;
+    }
+}
+
 TEST(FilterArchive, RecordIs44LittleEndianBytesInFieldOrder)
 {
     CFilter f = Section(CFilter::highShelf, 4000, 360, 20, 2, 1);
