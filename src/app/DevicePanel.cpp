@@ -1,5 +1,6 @@
 #include "app/DevicePanel.h"
 
+#include "app/Commands.h"
 #include "app/PanelHistory.h"
 #include "app/PanelHooks.h"
 #include "app/SimulatedPorts.h"
@@ -8,6 +9,7 @@
 #include "controls/XPStyleButton.h"
 #include "controls/xSkinButton.h"
 #include "device/Settings.h"
+#include "link/ui/FrameLogWnd.h"
 #include "link/ui/LinkDialogs.h"
 #include "model/Audio_Data.h"
 #include "model/TarnQZLinkDoc.h"
@@ -76,6 +78,7 @@ CDevicePanel::CDevicePanel(int model, QWidget* parent, CPanelLogic::PumpMode pum
 
 CDevicePanel::~CDevicePanel()
 {
+    m_frameLog.reset(); // listens to the link
     m_history.reset();
     // Editors go before the logic: their windows may still point into the working set.
     for (EditorEntry& entry : m_editors)
@@ -544,6 +547,22 @@ void CDevicePanel::OnBottomButton(BottomButton button)
 
 // ---- commands ---------------------------------------------------------------------------------
 
+CFrameLogWnd& CDevicePanel::ShowFrameLog()
+{
+    if (!m_frameLog) {
+        m_frameLog = std::make_unique<CFrameLogWnd>(m_logic->Link(), this);
+        const auto entitle = [log = m_frameLog.get()](const QString& title) {
+            log->setWindowTitle(QStringLiteral("Frame Log - ") + title);
+        };
+        entitle(Title());
+        connect(this, &CDevicePanel::TitleChanged, m_frameLog.get(), entitle);
+    }
+    m_frameLog->show();
+    m_frameLog->raise();
+    m_frameLog->activateWindow();
+    return *m_frameLog;
+}
+
 bool CDevicePanel::OnCommand(int commandId)
 {
     switch (commandId) {
@@ -552,6 +571,9 @@ bool CDevicePanel::OnCommand(int commandId)
         return true;
     case kCommandSave:
         m_logic->OnFileSave();
+        return true;
+    case ID_DEVICE_FRAME_LOG:
+        ShowFrameLog();
         return true;
     default:
         return false;

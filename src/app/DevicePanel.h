@@ -16,6 +16,7 @@
 class CAudio_InData;
 class CAudio_OutData;
 class CFStatic;
+class CFrameLogWnd;
 class CPanelHistory;
 class CSLamp;
 class CXPStyleButton;
@@ -73,7 +74,10 @@ public:
     EditorRequest& Context(EditorSlot slot);
     void OnBottomButton(BottomButton button);
 
-    // ICommandTarget: "&Open..." and "&Save".
+    // The frame log window of this panel (made on first use), shown and raised.
+    CFrameLogWnd& ShowFrameLog();
+
+    // ICommandTarget: "&Open...", "&Save" and "Frame &Log...".
     bool OnCommand(int commandId) override;
 
     // IPanelView.
@@ -122,4 +126,5 @@ private:
     std::array<EditorEntry, kEditorSlots> m_editors;
     LinkGroups m_groups;
     std::unique_ptr<CPanelHistory> m_history;
+    std::unique_ptr<CFrameLogWnd> m_frameLog;
 };
