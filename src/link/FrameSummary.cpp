@@ -190,7 +190,17 @@ std::string SummarizeFrame(std::span<const uint8_t> frame)
     if (type != kTypeWrite && type != kTypeRead && type != kTypeData)
         summary = "type " + Hex2(type) + ' ';
     summary += FrameTarget(frame);
-    if (const auto parsed = ParseFrame(frame)) summary += Values(parsed->header, parsed->payload);
+    // A frame spoilt by its check byte still says what it carried: the header and the
+    // payload are read whenever the frame is as long as its length byte says.
+    if (frame.size() > 8 && frame.size() >= static_cast<size_t>(FrameLengthFor(frame[8]))) {
+        const FrameHeader header{.type = type,
+                                 .address = frame[2],
+                                 .program = frame[3],
+                                 .kind = frame[4],
+                                 .item = frame[5],
+                                 .code = frame[6]};
+        summary += Values(header, frame.subspan(kFrameHeaderSize, frame[8]));
+    }
     return summary;
 }
 

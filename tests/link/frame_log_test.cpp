@@ -77,9 +77,9 @@ TEST(FrameSummary, SaysWhatEachFrameAsksOrCarries)
 
 TEST(FrameSummary, SaysWhyBytesWereDropped)
 {
-    Bytes badCheck = Frame(kTypeAck, 0, kKindSystem, 0, 0, {});
-    const uint8_t check = badCheck[9];
-    badCheck[9] ^= 0x5A;
+    Bytes badCheck = Frame(kTypeData, 3, kKindSystem, kSystemProgramName, 0, Text("Hall"));
+    const uint8_t check = badCheck[13];
+    badCheck[13] ^= 0x5A;
     Bytes badEnd = Frame(kTypeAck, 0, kKindSystem, 0, 0, {});
     badEnd[10] = 0x00;
     const Bytes tooLong = {0xA5, 0x53, 0x01, 0x00, 0x03, 0x10, 0x00, 0x00, 0xC8, 0x00};
@@ -98,8 +98,8 @@ TEST(FrameSummary, SaysWhyBytesWereDropped)
         return SummarizeEvent(event);
     };
     EXPECT_EQ(summary(badCheck, FrameFault::badCheck),
-              "bad check byte " + HexBytes(Bytes{badCheck[9]}) + ", expected " +
-                  HexBytes(Bytes{check}) + ": acknowledgement (program name 0)");
+              "bad check byte " + HexBytes(Bytes{badCheck[13]}) + ", expected " +
+                  HexBytes(Bytes{check}) + ": program name 3 \"Hall\"");
     EXPECT_EQ(summary(badEnd, FrameFault::badEnd), "bad end byte 00, not AA");
     EXPECT_EQ(summary(tooLong, FrameFault::tooLong), "frame too long: announces 200 payload bytes");
     EXPECT_EQ(summary(noise, FrameFault::garbage), "garbage dropped (3 bytes)");
