@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace {
+constexpr size_t kSummaryColumns = 40;
+} // namespace
+
 std::string FormatFrameLogLine(const FrameLogLine& line)
 {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(line.time).count();
@@ -12,7 +16,10 @@ std::string FormatFrameLogLine(const FrameLogLine& line)
     std::snprintf(time, sizeof time, "%6lld.%03lld", static_cast<long long>(ms / 1000),
                   static_cast<long long>(ms % 1000));
     const char* direction = line.direction == FrameDirection::sent ? "send" : "recv";
-    return std::string(time) + "  " + direction + "  " + line.summary + "  " + line.hex;
+    // Summaries are padded so that the bytes of most lines start in one column.
+    std::string summary = line.summary;
+    if (summary.size() < kSummaryColumns) summary.resize(kSummaryColumns, ' ');
+    return std::string(time) + "  " + direction + "  " + summary + "  " + line.hex;
 }
 
 FrameLogLine CFrameLog::LineOf(const FrameEvent& event,

@@ -18,7 +18,8 @@ struct FrameLogLine
     std::string hex;
 };
 
-// "   12.345  send  read levels  A5 A2 01 ..." (seconds, direction, summary, bytes).
+// "    12.345  send  read levels ...  FF A5 A5 A5 A2 01 ..." (seconds, direction, summary
+// padded to a column, bytes).
 std::string FormatFrameLogLine(const FrameLogLine& line);
 
 // Turns the frames a link session reports into log lines and hands each to a sink (the log

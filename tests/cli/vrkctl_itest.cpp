@@ -183,8 +183,8 @@ TEST_F(VrkctlOnSim, LogWritesEveryFrameOfTheCommandInOrder)
     ASSERT_GT(lines.size(), 40u);
 
     // The connect sequence as the wire saw it: the settings, then the working state.
-    EXPECT_NE(lines[0].find("  send  read program name 0  FF A5 A5 A5 A2 01 00 03 00 00 00 08"),
-              std::string::npos)
+    EXPECT_TRUE(std::regex_search(lines[0], std::regex("  send  read program name 0 +FF A5 A5 "
+                                                       "A5 A2 01 00 03 00 00 00 08")))
         << lines[0];
     EXPECT_NE(lines[1].find("  recv  program name 0 "), std::string::npos) << lines[1];
     const size_t settings = Find(lines, "  send  read delay unit  ");

@@ -176,12 +176,13 @@ TEST(FrameLog, TurnsEventsIntoLinesOfTimeDirectionSummaryAndBytes)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[0].levels);
     EXPECT_FALSE(lines[0].bad);
-    EXPECT_EQ(FormatFrameLogLine(lines[0]),
-              "    12.345  send  read levels  FF A5 A5 A5 A2 01 00 03 03 00 00 08 00 00 00 00 "
-              "00 00 00 00 AB AA");
+    EXPECT_EQ(FormatFrameLogLine(lines[0]), "    12.345  send  read levels                         "
+                                            "      FF A5 A5 A5 A2 01 00 03 03 00 00 08 00 00 00 00 "
+                                            "00 00 00 00 AB AA");
     EXPECT_TRUE(lines[1].bad);
     EXPECT_FALSE(lines[1].levels);
-    EXPECT_EQ(FormatFrameLogLine(lines[1]), "    12.400  recv  garbage dropped (1 byte)  13");
+    EXPECT_EQ(FormatFrameLogLine(lines[1]),
+              "    12.400  recv  garbage dropped (1 byte)                  13");
 }
 
 } // namespace
