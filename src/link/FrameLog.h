@@ -33,6 +33,8 @@ public:
         : m_sink(std::move(sink)), m_origin(origin)
     {}
     void OnFrame(const FrameEvent& event) override;
+    // Times are counted from here on.
+    void SetOrigin(std::chrono::steady_clock::time_point origin) { m_origin = origin; }
     static FrameLogLine LineOf(const FrameEvent& event,
                                std::chrono::steady_clock::time_point origin);
 

@@ -64,6 +64,8 @@ CFrameLogWnd::CFrameLogWnd(CCommand& link, QWidget* parent, size_t limit)
         pause->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
     });
     connect(ControlAs<QPushButton>(IDC_CLEAR), &QPushButton::clicked, this, [this] {
+        // A cleared log starts its clock again, so that the next exchange reads from 0.
+        m_log.SetOrigin(std::chrono::steady_clock::now());
         m_book.Clear();
         m_pList->clear();
     });
