@@ -148,12 +148,12 @@ TEST_F(Shell, MenusHoldEveryItemWithItsCommandNumber)
     };
     EXPECT_EQ(describe(IDR_MAINFRAME), (QStringList{"[&Device]", "VRK240=32771", "VRK480=32776",
                                                     "[&Help]", "&About VRK...=57664"}));
-    EXPECT_EQ(
-        describe(IDR_PANEL),
-        (QStringList{"[&File]", "&Open...\tCtrl+O=57601", "&Close=57602", "&Save\tCtrl+S=57603",
-                     "-", "Recent File=57616 (disabled)", "-", "E&xit=57665", "[&Device]",
-                     "VRK240=32774", "VRK480=32773", "[&Window]", "&Cascade=57650", "&Tile=57651",
-                     "&Arrange Icons=57649", "[&Help]", "&About VRK...=57664"}));
+    EXPECT_EQ(describe(IDR_PANEL),
+              (QStringList{"[&File]", "&Open...\tCtrl+O=57601", "&Close=57602",
+                           "&Save\tCtrl+S=57603", "-", "Recent File=57616 (disabled)", "-",
+                           "E&xit=57665", "[&Device]", "VRK240=32774", "VRK480=32773", "-",
+                           "Frame &Log...=32790", "[&Window]", "&Cascade=57650", "&Tile=57651",
+                           "&Arrange Icons=57649", "[&Help]", "&About VRK...=57664"}));
     QStringList shown;
     for (QAction* action : frame.menuBar()->actions())
         shown << action->text();
