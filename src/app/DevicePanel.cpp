@@ -10,6 +10,7 @@
 #include "controls/XPStyleButton.h"
 #include "controls/xSkinButton.h"
 #include "device/Settings.h"
+#include "link/ui/FrameLogWnd.h"
 #include "link/ui/LinkDialogs.h"
 #include "model/Audio_Data.h"
 #include "model/TarnQZLinkDoc.h"
@@ -81,6 +82,7 @@ CDevicePanel::CDevicePanel(int model, QWidget* parent, CPanelLogic::PumpMode pum
 CDevicePanel::~CDevicePanel()
 {
     m_compare.reset();
+    m_frameLog.reset(); // listens to the link
     m_history.reset();
     // Editors go before the logic: their windows may still point into the working set.
     for (EditorEntry& entry : m_editors)
@@ -549,6 +551,22 @@ void CDevicePanel::OnBottomButton(BottomButton button)
 
 // ---- commands ---------------------------------------------------------------------------------
 
+CFrameLogWnd& CDevicePanel::ShowFrameLog()
+{
+    if (!m_frameLog) {
+        m_frameLog = std::make_unique<CFrameLogWnd>(m_logic->Link(), this);
+        const auto entitle = [log = m_frameLog.get()](const QString& title) {
+            log->setWindowTitle(QStringLiteral("Frame Log - ") + title);
+        };
+        entitle(Title());
+        connect(this, &CDevicePanel::TitleChanged, m_frameLog.get(), entitle);
+    }
+    m_frameLog->show();
+    m_frameLog->raise();
+    m_frameLog->activateWindow();
+    return *m_frameLog;
+}
+
 bool CDevicePanel::OnCommand(int commandId)
 {
     switch (commandId) {
@@ -571,6 +589,9 @@ bool CDevicePanel::OnCommand(int commandId)
     case ID_EDIT_RECALL_A:
     case ID_EDIT_RECALL_B:
         m_compare->Recall(commandId - ID_EDIT_RECALL_A);
+        return true;
+    case ID_DEVICE_FRAME_LOG:
+        ShowFrameLog();
         return true;
     default:
         return false;

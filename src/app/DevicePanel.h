@@ -17,6 +17,7 @@ class CAudio_InData;
 class CAudio_OutData;
 class CCompareSlots;
 class CFStatic;
+class CFrameLogWnd;
 class CPanelHistory;
 class CSLamp;
 class CXPStyleButton;
@@ -75,7 +76,10 @@ public:
     EditorRequest& Context(EditorSlot slot);
     void OnBottomButton(BottomButton button);
 
-    // ICommandTarget: "&Open...", "&Save", undo and redo, the A/B comparison.
+    // The frame log window of this panel (made on first use), shown and raised.
+    CFrameLogWnd& ShowFrameLog();
+
+    // ICommandTarget: "&Open...", "&Save", undo and redo, the A/B comparison, "Frame &Log...".
     bool OnCommand(int commandId) override;
     bool IsCommandEnabled(int commandId) const override;
 
@@ -126,4 +130,5 @@ private:
     LinkGroups m_groups;
     std::unique_ptr<CPanelHistory> m_history;
     std::unique_ptr<CCompareSlots> m_compare;
+    std::unique_ptr<CFrameLogWnd> m_frameLog;
 };

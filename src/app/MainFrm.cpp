@@ -116,6 +116,8 @@ void CMainFrame::BuildMenus()
     auto* device129 = new QMenu(QStringLiteral("&Device"), this);
     AddCommand(device129, QStringLiteral("VRK240"), ID_DEVICE_VRK240_MORE);
     AddCommand(device129, QStringLiteral("VRK480"), ID_DEVICE_VRK480_MORE);
+    device129->addSeparator();
+    AddCommand(device129, QStringLiteral("Frame &Log..."), ID_DEVICE_FRAME_LOG);
     auto* window = new QMenu(QStringLiteral("&Window"), this);
     AddCommand(window, QStringLiteral("&Cascade"), ID_WINDOW_CASCADE);
     AddCommand(window, QStringLiteral("&Tile"), ID_WINDOW_TILE_HORZ);

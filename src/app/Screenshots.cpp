@@ -16,6 +16,7 @@
 #include "controls/xSkinButton.h"
 #include "link/ui/ConnectDlg.h"
 #include "link/ui/DisplayDlg.h"
+#include "link/ui/FrameLogWnd.h"
 #include "sim/SimProcessor.h"
 
 #include <QApplication>
@@ -208,6 +209,7 @@ int WriteScreenshots(const QString& dirPath)
     shooter.ShootMenu(frame, menus129[0], "05-menu-129-file");
     shooter.ShootMenu(frame, menus129[1], "05-menu-129-edit");
     shooter.ShootMenu(frame, menus129[3], "06-menu-129-window");
+    shooter.ShootMenu(frame, menus129[2], "18-menu-129-device");
     frame.OnCommand(ID_DEVICE_VRK480_MORE);
     shooter.Shoot(&frame, "07-panel-4in8out");
     frame.OnCommand(ID_WINDOW_TILE_HORZ);
@@ -225,11 +227,15 @@ int WriteScreenshots(const QString& dirPath)
             ShootPanel(shooter, frame, child48, "15-panel-4in8out-disconnected");
             CSimProcessor sim24(0), sim48(3);
             std::string error;
+            // The frame log listens from before the connect, so it shows the whole exchange.
+            CFrameLogWnd& frameLog = panel24->ShowFrameLog();
             if (sim24.Start(&error) && sim48.Start(&error) &&
                 ConnectToSimulator(*panel24, sim24.SlavePath()) &&
                 ConnectToSimulator(*panel48, sim48.SlavePath())) {
                 ShootPanel(shooter, frame, child24, "16-panel-2in4out-connected");
                 ShootPanel(shooter, frame, child48, "17-panel-4in8out-connected");
+                shooter.Shoot(&frameLog, "19-frame-log");
+                frameLog.hide();
                 const ShootWindow shoot = [&shooter](QWidget* window, const QString& name) {
                     shooter.Shoot(window, name);
                 };

@@ -46,12 +46,32 @@ std::optional<int> ChooseDeviceId(const std::optional<std::string>& id, std::ost
     return value;
 }
 
+namespace {
+IFrameObserver* g_frameLog = nullptr;
+} // namespace
+
+FrameLogScope::FrameLogScope(IFrameObserver* observer) : m_pPrevious(g_frameLog)
+{
+    g_frameLog = observer;
+}
+
+FrameLogScope::~FrameLogScope()
+{
+    g_frameLog = m_pPrevious;
+}
+
+IFrameObserver* FrameLogScope::Current()
+{
+    return g_frameLog;
+}
+
 DeviceSession::DeviceSession(const PanelFamily& family, std::ostream& out, std::ostream& err,
                              bool showProgress)
     : m_out(out), m_err(err), m_view(err), m_logic(family, m_doc, m_view),
       m_progress(err, showProgress)
 {
     m_view.SetLogic(&m_logic);
+    m_logic.Link().SetFrameObserver(FrameLogScope::Current());
     m_view.SetOnWait([this] { ShowProgress(); });
 }
 

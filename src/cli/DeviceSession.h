@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string>
 
+class IFrameObserver;
+
 namespace Vrkctl {
 
 constexpr int kRecallLimitMs = 60 * 1000;
@@ -27,6 +29,20 @@ bool CheckPortName(const std::string& port, std::ostream& err);
 
 // --id: 1 to 250, default 1; empty (and a message) when refused.
 std::optional<int> ChooseDeviceId(const std::optional<std::string>& id, std::ostream& err);
+
+// While a scope lives, every session made reports its frames to the observer (vrkctl --log).
+class FrameLogScope
+{
+public:
+    explicit FrameLogScope(IFrameObserver* observer);
+    ~FrameLogScope();
+    FrameLogScope(const FrameLogScope&) = delete;
+    FrameLogScope& operator=(const FrameLogScope&) = delete;
+    static IFrameObserver* Current();
+
+private:
+    IFrameObserver* m_pPrevious;
+};
 
 // The panel's logic behind a console face, for one command against one processor.
 class DeviceSession

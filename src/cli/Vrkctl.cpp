@@ -7,6 +7,7 @@
 #include "cli/ScriptCommands.h"
 #include "device/PanelLogic.h"
 #include "device/ReportTable.h"
+#include "link/FrameLog.h"
 #include "link/ports/SerialPorts.h"
 #include "model/Audio_Data.h"
 #include "model/DataDefine.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <fstream>
 #include <iomanip>
 #include <map>
 #include <optional>
@@ -49,6 +51,8 @@ constexpr const char* kUsageText =
     "       vrkctl diff     A B   (each a FILE or --port DEV [--id N]) [--model M]\n"
     "       vrkctl doctor   --port DEV [--id N | --scan]\n"
     "       vrkctl help | --help | -h | --version\n"
+    "  --log FILE    any command: every frame to and from the processor, one line each\n"
+    "                (time, direction, summary, bytes), written to FILE\n"
     "  --port DEV    the serial port, a device path or a name in /dev, or a port on a\n"
     "                device server: tcp://HOST:PORT (raw) or rfc2217://HOST:PORT\n"
     "  --id N        the processor's device id, 1 to 250; default 1\n"
@@ -418,6 +422,41 @@ int Device(const Options& options, std::ostream& out, std::ostream& err, bool er
                   quiet);
 }
 
+// --log FILE may stand anywhere: it is taken out before the command's own arguments are read.
+// False when --log has no file.
+bool TakeLogOption(std::vector<std::string>& args, std::optional<std::string>& path,
+                   std::ostream& err)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--log") continue;
+        if (i + 1 >= args.size()) {
+            err << "vrkctl: --log needs a value\n";
+            return false;
+        }
+        path = args[i + 1];
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        --i;
+    }
+    return true;
+}
+
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               bool errIsTerminal)
+{
+    if (!args.empty() && IsScriptCommand(args[0]))
+        return RunScriptCommand(args, out, err, errIsTerminal);
+    const std::optional<Options> options = Parse(args, err);
+    if (!options) {
+        err << kUsageText;
+        return usage;
+    }
+    if (options->command == "ports") return Ports(out, err);
+    if (options->command == "report") return Report(*options, out, err);
+    if (options->command == "response") return Response(*options, out, err);
+    if (options->command == "doctor") return Doctor(options->named, out, err);
+    return Device(*options, out, err, errIsTerminal);
+}
+
 bool AsksForHelp(const std::vector<std::string>& args)
 {
     if (!args.empty() && args[0] == "help") return true;
@@ -447,18 +486,24 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << "vrkctl " VRK_VERSION "\n";
         return ok;
     }
-    if (!args.empty() && IsScriptCommand(args[0]))
-        return RunScriptCommand(args, out, err, errIsTerminal);
-    const std::optional<Options> options = Parse(args, err);
-    if (!options) {
+    std::vector<std::string> rest = args;
+    std::optional<std::string> logPath;
+    if (!TakeLogOption(rest, logPath, err)) {
         err << kUsageText;
         return usage;
     }
-    if (options->command == "ports") return Ports(out, err);
-    if (options->command == "report") return Report(*options, out, err);
-    if (options->command == "response") return Response(*options, out, err);
-    if (options->command == "doctor") return Doctor(options->named, out, err);
-    return Device(*options, out, err, errIsTerminal);
+    if (!logPath) return RunCommand(rest, out, err, errIsTerminal);
+    std::ofstream logFile(*logPath, std::ios::binary | std::ios::trunc);
+    if (!logFile) {
+        err << "vrkctl: cannot write " << *logPath << '\n';
+        return fileError;
+    }
+    // Each line is flushed as it comes: the log of a command cut short is whole up to there.
+    CFrameLog log([&logFile](const FrameLogLine& line) {
+        logFile << FormatFrameLogLine(line) << '\n' << std::flush;
+    });
+    const FrameLogScope scope(&log);
+    return RunCommand(rest, out, err, errIsTerminal);
 }
 
 } // namespace Vrkctl

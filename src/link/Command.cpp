@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -78,11 +79,17 @@ void CCommand::SendHead()
 {
     CSendData* head = m_queue.Head();
     if (!head) return;
-    // Results are not checked: a write that fails shows up as a missing answer.
+    // Results are not checked: a write that fails shows up as a missing answer (the frame
+    // log notes it).
+    const auto written = m_pObserver ? Clock::now() : Clock::time_point();
+    bool failed = false;
     for (uint8_t byte : kWritePrefix)
-        TimedWrite(&byte, 1);
-    TimedWrite(head->Bytes(), static_cast<size_t>(head->Length()));
+        failed = TimedWrite(&byte, 1) != SerialResult::kSuccess || failed;
+    failed =
+        TimedWrite(head->Bytes(), static_cast<size_t>(head->Length())) != SerialResult::kSuccess ||
+        failed;
     m_pHead = head;
+    if (m_pObserver) ReportSent(*head, written, failed);
 }
 
 bool CCommand::OnPortEvent(uintptr_t eventWord)
@@ -121,6 +128,8 @@ void CCommand::Receive()
                 m_bSawFF = true;
             }
         }
+        if (m_pObserver)
+            ReportHunted(std::span<const uint8_t>(m_rxChunk.data(), found ? from : got));
         if (!found) return;
     }
 
@@ -133,11 +142,17 @@ void CCommand::Receive()
     if (m_nRxCount > 9) {
         m_nExpected = FrameLengthFor(m_rxFrame[8]);
         if (m_nExpected > kRxBufferSize) {
+            if (m_pObserver)
+                ReportDropped(
+                    FrameFault::tooLong,
+                    std::span<const uint8_t>(m_rxFrame.data(), static_cast<size_t>(m_nRxCount)));
             DropFrame();
             return;
         }
         // Bytes after the frame's end in the same read go with it.
-        if (m_nRxCount >= m_nExpected) ProcessFrame();
+        if (m_nRxCount >= m_nExpected)
+            ProcessFrame(
+                std::span<const uint8_t>(m_rxChunk.data() + from + take, got - from - take));
     }
 }
 
@@ -160,12 +175,19 @@ void CCommand::Answered()
     m_bSawFF = false;
 }
 
-void CCommand::ProcessFrame()
+void CCommand::ProcessFrame(std::span<const uint8_t> chunkRest)
 {
     const std::span<const uint8_t> bytes(m_rxFrame.data(), static_cast<size_t>(m_nExpected));
+    const std::span<const uint8_t> frameRest(m_rxFrame.data() + m_nExpected,
+                                             static_cast<size_t>(m_nRxCount - m_nExpected));
     m_nRxXor = FrameXor(bytes, 1, m_nExpected - 3);
     const std::optional<ReceivedFrame> frame = ParseFrame(bytes);
     if (!frame) {
+        if (m_pObserver) {
+            ReportDropped(bytes.back() != kFrameEnd ? FrameFault::badEnd : FrameFault::badCheck,
+                          bytes);
+            ReportTrailing(frameRest, chunkRest);
+        }
         DropFrame();
         return;
     }
@@ -185,6 +207,12 @@ void CCommand::ProcessFrame()
         DropFrame();
     else
         Answered();
+    // The log hears of the frame before the panel does: what the panel does about it (a box,
+    // a transfer's next message) then follows it in the log.
+    if (m_pObserver) {
+        ReportReceived(bytes, outcome);
+        ReportTrailing(frameRest, chunkRest);
+    }
     if (!outcome.message.empty()) ShowText(outcome.message);
     if (outcome.notification != 0) Notify(outcome.notification, outcome.wParam, outcome.posted);
 }
@@ -201,4 +229,58 @@ void CCommand::Notify(unsigned message, uintptr_t wParam, bool post)
 void CCommand::ShowText(std::string_view text)
 {
     if (m_hPanel) m_hPanel->SendMessage(WM_LINK_TEXT, 0, reinterpret_cast<intptr_t>(&text));
+}
+
+void CCommand::ReportSent(const CSendData& head, Clock::time_point written, bool writeFailed)
+{
+    std::array<uint8_t, kWritePrefix.size() + kMaxFrameLength> wire{};
+    const auto frame = head.Frame();
+    const size_t length = std::min(frame.size(), static_cast<size_t>(kMaxFrameLength));
+    std::copy(kWritePrefix.begin(), kWritePrefix.end(), wire.begin());
+    std::copy_n(frame.begin(), length, wire.begin() + kWritePrefix.size());
+    FrameEvent event;
+    event.time = written;
+    event.direction = FrameDirection::sent;
+    event.bytes = std::span<const uint8_t>(wire.data(), kWritePrefix.size() + length);
+    event.frameOffset = kWritePrefix.size();
+    event.writeFailed = writeFailed;
+    m_pObserver->OnFrame(event);
+}
+
+void CCommand::ReportDropped(FrameFault fault, std::span<const uint8_t> bytes)
+{
+    FrameEvent event;
+    event.time = Clock::now();
+    event.bytes = bytes;
+    event.fault = fault;
+    event.action = AnswerAction::DropFrame;
+    m_pObserver->OnFrame(event);
+}
+
+void CCommand::ReportHunted(std::span<const uint8_t> skipped)
+{
+    // The 0xFF bytes in front of a frame start are the processor's preamble, not garbage.
+    const auto last =
+        std::find_if(skipped.rbegin(), skipped.rend(), [](uint8_t byte) { return byte != 0xFF; });
+    if (last == skipped.rend()) return;
+    ReportDropped(FrameFault::garbage, skipped.first(static_cast<size_t>(skipped.rend() - last)));
+}
+
+void CCommand::ReportTrailing(std::span<const uint8_t> frameRest,
+                              std::span<const uint8_t> chunkRest)
+{
+    if (frameRest.empty() && chunkRest.empty()) return;
+    std::vector<uint8_t> rest(frameRest.begin(), frameRest.end());
+    rest.insert(rest.end(), chunkRest.begin(), chunkRest.end());
+    ReportDropped(FrameFault::trailing, rest);
+}
+
+void CCommand::ReportReceived(std::span<const uint8_t> frame, const AnswerOutcome& outcome)
+{
+    FrameEvent event;
+    event.time = Clock::now();
+    event.bytes = frame;
+    event.action = outcome.action;
+    event.problem = outcome.problem;
+    m_pObserver->OnFrame(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "link/AnswerDecoder.h"
 #include "link/CommandPort.h"
+#include "link/FrameObserver.h"
 #include "link/LinkNotifications.h"
 #include "link/SendDataQueue.h"
 #include "model/Audio_Data.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -83,13 +85,24 @@ public:
     bool IsSynced() const { return m_bSynced; }
     bool SawFF() const { return m_bSawFF; }
 
+    // Every frame written and received goes to the observer from now on; nullptr stops it.
+    // The observer must outlive the session or be taken back before it goes.
+    void SetFrameObserver(IFrameObserver* observer) { m_pObserver = observer; }
+    IFrameObserver* FrameObserver() const { return m_pObserver; }
+
     // The longest single write and read so far (the GUI thread blocks in them).
     std::chrono::microseconds LongestWrite() const { return m_longestWrite; }
     std::chrono::microseconds LongestRead() const { return m_longestRead; }
 
 private:
-    void ProcessFrame();
+    void ProcessFrame(std::span<const uint8_t> chunkRest);
     void DropFrame();
+    void ReportSent(const CSendData& head, std::chrono::steady_clock::time_point written,
+                    bool writeFailed);
+    void ReportDropped(FrameFault fault, std::span<const uint8_t> bytes);
+    void ReportHunted(std::span<const uint8_t> skipped);
+    void ReportTrailing(std::span<const uint8_t> frameRest, std::span<const uint8_t> chunkRest);
+    void ReportReceived(std::span<const uint8_t> frame, const AnswerOutcome& outcome);
     void Answered();
     void Notify(unsigned message, uintptr_t wParam, bool post);
     void ShowText(std::string_view text);
@@ -120,4 +133,5 @@ private:
     std::chrono::microseconds m_longestWrite{0};
     std::chrono::microseconds m_longestRead{0};
     std::string m_strPortPath;
+    IFrameObserver* m_pObserver = nullptr;
 };

@@ -242,6 +242,7 @@ std::vector<uint8_t> CPortDoctor::Exchange(const std::vector<uint8_t>& bytes, in
     while (m_port.Read(chunk, sizeof chunk, &got, 0) == SerialResult::kSuccess && got > 0) {
     }
     std::vector<uint8_t> received;
+    const auto sentAt = std::chrono::steady_clock::now();
     if (m_port.Write(bytes.data(), bytes.size(), nullptr, kWriteLimitMs) != SerialResult::kSuccess)
         return received;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
@@ -253,7 +254,32 @@ std::vector<uint8_t> CPortDoctor::Exchange(const std::vector<uint8_t>& bytes, in
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
+    if (m_pObserver) ReportExchange(bytes, received, id, sentAt);
     return received;
+}
+
+void CPortDoctor::ReportExchange(const std::vector<uint8_t>& sent,
+                                 std::span<const uint8_t> received, int id,
+                                 std::chrono::steady_clock::time_point sentAt)
+{
+    FrameEvent out;
+    out.time = sentAt;
+    out.direction = FrameDirection::sent;
+    out.bytes = sent;
+    out.frameOffset = kWritePrefix.size();
+    m_pObserver->OnFrame(out);
+    if (received.empty()) return;
+    // The reply as the doctor read it: its good frame, or the bytes that held none.
+    const Reply reply = ClassifyReply(sent, received, id);
+    FrameEvent in;
+    in.time = std::chrono::steady_clock::now();
+    if (!reply.frame.empty()) {
+        in.bytes = reply.frame;
+    } else {
+        in.bytes = received;
+        in.fault = FrameFault::garbage;
+    }
+    m_pObserver->OnFrame(in);
 }
 
 bool CPortDoctor::Diagnose(const std::string& portName, int id)

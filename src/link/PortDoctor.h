@@ -1,7 +1,9 @@
 #pragma once
 #include "link/Frame.h"
+#include "link/FrameObserver.h"
 #include "link/Serial.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -67,6 +69,9 @@ public:
 
     explicit CPortDoctor(Report report) : m_report(std::move(report)) {}
 
+    // The bytes sent and what came back go to the observer too (nullptr: nowhere).
+    void SetFrameObserver(IFrameObserver* observer) { m_pObserver = observer; }
+
     // The device path a port name stands for ("ttyUSB0" is looked for in /dev; a network port
     // name stands for itself).
     static std::string DevicePath(const std::string& portName);
@@ -85,6 +90,10 @@ private:
     std::vector<uint8_t> Exchange(const std::vector<uint8_t>& bytes, int id, unsigned waitMs);
     void Say(bool good, const std::string& text) { m_report({good, text}); }
 
+    void ReportExchange(const std::vector<uint8_t>& sent, std::span<const uint8_t> received, int id,
+                        std::chrono::steady_clock::time_point sentAt);
+
     Report m_report;
     CSerial m_port;
+    IFrameObserver* m_pObserver = nullptr;
 };

@@ -167,6 +167,8 @@ TEST_F(Shell, MenusHoldEveryItemWithItsCommandNumber)
                                                 "[&Device]",
                                                 "VRK240=32774",
                                                 "VRK480=32773",
+                                                "-",
+                                                "Frame &Log...=32790",
                                                 "[&Window]",
                                                 "&Cascade=57650",
                                                 "&Tile=57651",

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 // vrkctl in-process against the simulated processor, with the panel's real pump timer.
@@ -219,12 +220,57 @@ TEST_F(VrkctlOnSim, FailuresEndWithTheirStatusAndTheProgramsMessage)
         {Device("get", {Path("missing-dir/x.dia24")}), 3, "MusicFile Write Error"},
         {{"report", Path("missing.dia24")}, 3, "File read Error"},
         {{"response", Path("x.dia24")}, 2, "--channel"},
+        {Device("info", {"--log", Path("missing-dir/frames.txt")}), 3, "cannot write"},
+        {Device("info", {"--log"}), 2, "--log needs a value"},
     };
     for (const Case& c : cases) {
         const Result r = Vrkctl(c.args);
         const std::string line = c.args.empty() ? "(none)" : c.args[0];
         EXPECT_EQ(r.status, c.status) << line << ": " << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << line << ": " << r.err;
+    }
+}
+
+// The index of the first line at or after `from` that holds `text`; lines.size() when none.
+size_t Find(const std::vector<std::string>& lines, const std::string& text, size_t from = 0)
+{
+    for (size_t i = from; i < lines.size(); ++i)
+        if (lines[i].find(text) != std::string::npos) return i;
+    return lines.size();
+}
+
+TEST_F(VrkctlOnSim, LogWritesEveryFrameOfTheCommandInOrder)
+{
+    const Result r = Vrkctl({"--log", Path("frames.txt"), "get", "--port", sim.SlavePath(),
+                             "--model", "24", Path("now")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream file(Path("frames.txt"));
+    const std::vector<std::string> lines =
+        Lines(std::string(std::istreambuf_iterator<char>(file), {}));
+    ASSERT_GT(lines.size(), 40u);
+
+    // The connect sequence as the wire saw it: the settings, then the working state.
+    EXPECT_TRUE(std::regex_search(lines[0], std::regex("  send  read program name 0 +FF A5 A5 "
+                                                       "A5 A2 01 00 03 00 00 00 08")))
+        << lines[0];
+    EXPECT_NE(lines[1].find("  recv  program name 0 "), std::string::npos) << lines[1];
+    const size_t settings = Find(lines, "  send  read delay unit  ");
+    const size_t settingsAnswer = Find(lines, "  recv  delay unit ", settings);
+    const size_t firstRead = Find(lines, "  send  read input A whole channel  ", settingsAnswer);
+    const size_t firstData = Find(lines, "  recv  input A whole channel  ", firstRead);
+    EXPECT_LT(firstData, lines.size());
+    EXPECT_LT(Find(lines, "  recv  output 4 whole channel  ", firstData), lines.size());
+    EXPECT_LT(Find(lines, "  recv  identification QZ_P_V1.0, model 2400  "), lines.size());
+    EXPECT_EQ(Find(lines, "dropped"), lines.size()); // a healthy line drops nothing
+
+    const std::regex shape(R"( *(\d+)\.(\d{3})  (send|recv)  .+  [0-9A-F]{2}( [0-9A-F]{2})*)");
+    double last = 0;
+    for (const std::string& line : lines) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
+        const double time = std::stod(m[1].str() + "." + m[2].str());
+        EXPECT_GE(time, last) << line;
+        last = time;
     }
 }
 

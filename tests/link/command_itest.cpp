@@ -170,6 +170,84 @@ TEST_F(Session, BadFramesAreDroppedAndTheHeadStays)
     EXPECT_EQ(link.QueueCount(), 1);
 }
 
+// What a frame observer was told, with the bytes kept.
+struct HeardFrame
+{
+    FrameDirection direction;
+    FrameFault fault;
+    Bytes bytes;
+    size_t frameOffset;
+    AnswerAction action;
+    bool operator==(const HeardFrame&) const = default;
+};
+
+class FrameRecorder : public IFrameObserver
+{
+public:
+    void OnFrame(const FrameEvent& event) override
+    {
+        heard.push_back({event.direction, event.fault,
+                         Bytes(event.bytes.begin(), event.bytes.end()), event.frameOffset,
+                         event.action});
+    }
+    std::vector<HeardFrame> heard;
+};
+
+TEST_F(Session, TheObserverHearsEveryFrameBothWaysAndWhyBadOnesWereDropped)
+{
+    FrameRecorder recorder;
+    link.SetFrameObserver(&recorder);
+    QueuePolls(1);
+    const Bytes ack = Ack();
+    Bytes badCheck = ack;
+    badCheck[badCheck.size() - 2] ^= 0x01;
+    Bytes badEnd = ack;
+    badEnd.back() = 0x00;
+    Bytes huge = {0xA5, 0x53, 0x01, 0x00, 0x03, 0x03, 0x00, 0x00, 0xFF};
+    huge.resize(20, 0x55);
+    const Bytes notAnswer = FrameBytes(kTypeRead, 0, kKindSystem, 3, 0, Bytes(8, 0));
+    using D = FrameDirection;
+    using F = FrameFault;
+    const auto drop = AnswerAction::DropFrame;
+    const auto take = AnswerAction::RemoveHead;
+    const struct
+    {
+        Bytes delivered;
+        std::vector<HeardFrame> heard;
+    } cases[] = {
+        {Join({{0xFF, 0xFF}, ack}), {{D::received, F::none, ack, 0, take}}},
+        {Join({{0x13, 0x37, 0xFF}, ack}),
+         {{D::received, F::garbage, {0x13, 0x37}, 0, drop}, {D::received, F::none, ack, 0, take}}},
+        {Join({{0xFF}, badCheck}), {{D::received, F::badCheck, badCheck, 0, drop}}},
+        {Join({{0xFF}, badEnd}), {{D::received, F::badEnd, badEnd, 0, drop}}},
+        {Join({{0xFF}, huge}), {{D::received, F::tooLong, huge, 0, drop}}},
+        {Join({{0xFF}, ack, {0x01, 0x02}}),
+         {{D::received, F::none, ack, 0, take}, {D::received, F::trailing, {0x01, 0x02}, 0, drop}}},
+        {Join({{0xFF}, notAnswer}), {{D::received, F::none, notAnswer, 0, drop}}},
+        {{0x55, 0x66}, {{D::received, F::garbage, {0x55, 0x66}, 0, drop}}},
+    };
+    for (const auto& c : cases) {
+        recorder.heard.clear();
+        Deliver(c.delivered, false);
+        EXPECT_EQ(recorder.heard, c.heard) << ::testing::PrintToString(c.delivered);
+    }
+
+    // The head as written: the prefix, then the frame.
+    recorder.heard.clear();
+    QueuePolls(1);
+    const Bytes poll(link.Head()->Frame().begin(), link.Head()->Frame().end());
+    link.SendHead();
+    ASSERT_EQ(recorder.heard.size(), 1u);
+    EXPECT_EQ(recorder.heard[0].direction, FrameDirection::sent);
+    EXPECT_EQ(recorder.heard[0].bytes, Join({{0xFF, 0xA5, 0xA5}, poll}));
+    EXPECT_EQ(recorder.heard[0].frameOffset, 3u);
+
+    link.SetFrameObserver(nullptr);
+    recorder.heard.clear();
+    Deliver(Join({{0xFF}, ack}));
+    EXPECT_TRUE(recorder.heard.empty());
+}
+
 TEST_F(Session, GarbageFloodNeverOverrunsTheBuffers)
 {
     QueuePolls(1);

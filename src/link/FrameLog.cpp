@@ -1,0 +1,67 @@
+#include "link/FrameLog.h"
+
+#include "link/FrameSummary.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+constexpr size_t kSummaryColumns = 40;
+} // namespace
+
+std::string FormatFrameLogLine(const FrameLogLine& line)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(line.time).count();
+    char time[32];
+    std::snprintf(time, sizeof time, "%6lld.%03lld", static_cast<long long>(ms / 1000),
+                  static_cast<long long>(ms % 1000));
+    const char* direction = line.direction == FrameDirection::sent ? "send" : "recv";
+    // Summaries are padded so that the bytes of most lines start in one column.
+    std::string summary = line.summary;
+    if (summary.size() < kSummaryColumns) summary.resize(kSummaryColumns, ' ');
+    return std::string(time) + "  " + direction + "  " + summary + "  " + line.hex;
+}
+
+FrameLogLine CFrameLog::LineOf(const FrameEvent& event,
+                               std::chrono::steady_clock::time_point origin)
+{
+    FrameLogLine line;
+    line.time = std::max(event.time - origin, std::chrono::steady_clock::duration::zero());
+    line.direction = event.direction;
+    line.bad = event.fault != FrameFault::none;
+    const auto frame = event.bytes.subspan(std::min(event.frameOffset, event.bytes.size()));
+    line.levels = !line.bad && IsLevelTraffic(frame);
+    line.summary = SummarizeEvent(event);
+    line.hex = HexBytes(event.bytes);
+    return line;
+}
+
+void CFrameLog::OnFrame(const FrameEvent& event)
+{
+    m_sink(LineOf(event, m_origin));
+}
+
+bool CFrameLogBook::Add(FrameLogLine line)
+{
+    if (m_bPaused || m_limit == 0 || (line.levels && !m_bShowLevels)) return false;
+    if (m_lines.size() >= m_limit) m_lines.pop_front();
+    m_lines.push_back(std::move(line));
+    return true;
+}
+
+void CFrameLogBook::SetShowLevels(bool show)
+{
+    m_bShowLevels = show;
+    if (!show)
+        m_lines.erase(std::remove_if(m_lines.begin(), m_lines.end(),
+                                     [](const FrameLogLine& line) { return line.levels; }),
+                      m_lines.end());
+}
+
+std::string CFrameLogBook::Text() const
+{
+    std::string text;
+    for (const FrameLogLine& line : m_lines)
+        text += FormatFrameLogLine(line) + '\n';
+    return text;
+}
