@@ -164,6 +164,12 @@ int CSimProcessor::SpoiledCount() const
     return m_nSpoiled;
 }
 
+int CSimProcessor::DroppedCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nDropped;
+}
+
 void CSimProcessor::CloseDescriptors()
 {
     std::lock_guard lock(m_mutex);
@@ -184,6 +190,7 @@ void CSimProcessor::SetFaults(const SimFaults& faults)
     std::lock_guard lock(m_mutex);
     m_faults = faults;
     m_nFramesSinceFaults = 0;
+    m_nChannelWritesSinceFaults = 0;
 }
 
 void CSimProcessor::SetLineTime(bool on)
@@ -488,6 +495,11 @@ std::optional<CSimProcessor::Answer> CSimProcessor::HandleWrite(const FrameHeade
                                                                 std::span<const uint8_t> payload)
 {
     const int p = h.program;
+    const bool channelWrite = h.kind == kKindInput || h.kind == kKindOutput;
+    if (channelWrite && ++m_nChannelWritesSinceFaults == m_faults.dropChannelWrite) {
+        ++m_nDropped;
+        return Answer{Ack(h)};
+    }
     if (p <= kPrograms) {
         PackedProgram& program = m_programs[size_t(p)];
         if (h.kind == kKindInput && h.item < kPackedInputs) {
