@@ -82,6 +82,7 @@ void CCommand::SendHead()
         TimedWrite(&byte, 1);
     TimedWrite(head->Bytes(), static_cast<size_t>(head->Length()));
     m_pHead = head;
+    ++m_nWritten;
 }
 
 bool CCommand::OnPortEvent(uintptr_t eventWord)

@@ -274,6 +274,17 @@ bool CSimProcessor::WaitForSent(size_t count) const
     return m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_sent.size() >= count; });
 }
 
+size_t CSimProcessor::ClearLogs()
+{
+    std::lock_guard lock(m_mutex);
+    const size_t sent = m_sent.size();
+    m_log.clear();
+    m_log.shrink_to_fit();
+    m_sent.clear();
+    m_sent.shrink_to_fit();
+    return sent;
+}
+
 PackedProgram CSimProcessor::Program(int p) const
 {
     std::lock_guard lock(m_mutex);

@@ -127,6 +127,9 @@ public:
     // The same with the time each frame had been written.
     std::vector<LoggedFrame> SentLog() const;
     bool WaitForSent(size_t count) const;
+    // Forgets the frames logged so far (received and sent), for a long run that must not keep
+    // them all; returns how many sent frames it forgot.
+    size_t ClearLogs();
 
     // State: program 0 is the working state, 1 to 30 the stored programs.
     PackedProgram Program(int p) const;
