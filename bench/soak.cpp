@@ -42,6 +42,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,13 @@ constexpr int kWaitLimitMs = 10 * 60 * 1000; // a guard only: a stuck panel ends
 constexpr int kInputWindowDelayTab = 1;
 constexpr int kOutputWindowGainTab = 1;
 constexpr int kOutputWindowDelayTab = 2;
+
+const auto g_start = std::chrono::steady_clock::now();
+
+double Minutes()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_start).count() / 60;
+}
 
 // Runs the event loop until done() holds or the limit passes; returns done().
 bool RunUntil(const std::function<bool()>& done, int limitMs)
@@ -174,13 +182,17 @@ public:
 
     bool Reconnect()
     {
-        if (!Settle() || !CompareWorkingSet("before a reconnect")) return false;
+        // A mismatch is counted and the run goes on: the reconnect reads the processor again.
+        if (!Settle()) return false;
+        CompareWorkingSet("before a reconnect");
         m_answers += m_panel->Logic().Link().AnswerCount();
         m_panel->OnBottomButton(BottomButton::connection);
         if (m_panel->Logic().IsConnected()) return Fail("the disconnect failed");
         RunFor(300);
         ++reconnects;
-        return Connect() && Settle() && CompareWorkingSet("after a reconnect");
+        if (!Connect() || !Settle()) return false;
+        CompareWorkingSet("after a reconnect");
+        return true;
     }
 
     // Nothing of the panel's own queued and no change pending.
@@ -192,8 +204,9 @@ public:
         if (Connected()) return true;
         ++timeouts;
         m_answers += m_panel->Logic().Link().AnswerCount();
-        std::fprintf(stderr, "soak: %s: the wait limit ended the connection; connecting again\n",
-                     Label().c_str());
+        std::fprintf(stderr,
+                     "soak: %.1f min %s: the wait limit ended the connection; connecting again\n",
+                     Minutes(), Label().c_str());
         return Connect();
     }
 
@@ -273,10 +286,8 @@ public:
         if (bank.LoadBankFile(backup) != CTarnQZLinkDoc::FileStatus::ok)
             return Fail("the backup file is not readable");
         for (int p = 1; p <= 30; ++p)
-            if (!Same(Texts(bank.ProgramBank()[size_t(p - 1)].m_program, Family()),
-                      Texts(m_sim->Program(p), Family()), "backup file against the processor",
-                      true))
-                return false;
+            Same(Texts(bank.ProgramBank()[size_t(p - 1)].m_program, Family()),
+                 Texts(m_sim->Program(p), Family()), "backup file against the processor", true);
 
         // A changed bank goes back: new names, gains and a band frequency in every program.
         for (int p = 1; p <= 30; ++p) {
@@ -302,9 +313,8 @@ public:
         if (sent.LoadBankFile(restore) != CTarnQZLinkDoc::FileStatus::ok)
             return Fail("the restored bank is not readable");
         for (int p = 1; p <= 30; ++p)
-            if (!Same(Texts(sent.ProgramBank()[size_t(p - 1)].m_program, Family()),
-                      Texts(m_sim->Program(p), Family()), "processor after a restore", true))
-                return false;
+            Same(Texts(sent.ProgramBank()[size_t(p - 1)].m_program, Family()),
+                 Texts(m_sim->Program(p), Family()), "processor after a restore", true);
         return true;
     }
 
@@ -345,8 +355,9 @@ private:
         for (size_t k = 0; k < panel.size() && k < held.size(); ++k) {
             if (panel[k] == held[k]) continue;
             if (++differing <= 10)
-                std::fprintf(stderr, "soak: %s %s: %s %s, processor %s\n", Label().c_str(), when,
-                             bank ? "file" : "panel", panel[k].c_str(), held[k].c_str());
+                std::fprintf(stderr, "soak: %.1f min %s %s: %s %s, processor %s\n", Minutes(),
+                             Label().c_str(), when, bank ? "file" : "panel", panel[k].c_str(),
+                             held[k].c_str());
         }
         if (differing == 0) return true;
         mismatches += differing;
