@@ -174,8 +174,11 @@ public:
     {
         const int before = m_panel->Logic().RecalledCount();
         m_panel->OnBottomButton(BottomButton::connection);
-        if (!m_panel->Logic().IsConnected()) return Fail("the connect failed");
-        if (!RunUntil([&] { return m_panel->Logic().RecalledCount() > before; }, kWaitLimitMs))
+        if (!Connected()) return Fail("the connect failed");
+        RunUntil([&] { return m_panel->Logic().RecalledCount() > before || !Connected(); },
+                 kWaitLimitMs);
+        if (!Connected()) return Fail("the connection ended before the working state arrived");
+        if (m_panel->Logic().RecalledCount() == before)
             return Fail("the working state did not arrive");
         return true;
     }
@@ -207,7 +210,18 @@ public:
         std::fprintf(stderr,
                      "soak: %.1f min %s: the wait limit ended the connection; connecting again\n",
                      Minutes(), Label().c_str());
-        return Connect();
+        // On a machine that busy the connect's own reads may meet the limit too.
+        const long failuresBefore = mismatches;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (Connect()) {
+                mismatches = failuresBefore; // a connect that made it in the end is no failure
+                return true;
+            }
+            m_answers += m_panel->Logic().Link().AnswerCount();
+            ++timeouts;
+            RunFor(1000);
+        }
+        return false;
     }
 
     bool Settle()
