@@ -114,6 +114,12 @@ int DeviceSession::ReadBack()
     return Wait([&] { return m_logic.RecalledCount() > before; }, kRecallLimitMs);
 }
 
+int DeviceSession::ReadStoredProgram(int program)
+{
+    m_logic.UploadProgram(program);
+    return Wait([&] { return m_logic.LastProgramReceived() == program; }, kRecallLimitMs);
+}
+
 int DeviceSession::FileStatus() const
 {
     return m_view.Said(kReadErrorText) || m_view.Said(kWriteErrorText) ? fileError : ok;

@@ -62,6 +62,8 @@ public:
     int WaitSettled();
     // The working state read again (a recall of program 0) into the working set.
     int ReadBack();
+    // Stored program p read without recalling it, into the document's program bank.
+    int ReadStoredProgram(int program);
     int FileStatus() const;
     // The line that says what the command did; the progress line is blanked first.
     void Done(const std::string& text, bool quiet);

@@ -1,6 +1,7 @@
 #include "cli/ScriptCommands.h"
 
 #include "cli/DeviceSession.h"
+#include "cli/ParameterTexts.h"
 #include "cli/Vrkctl.h"
 #include "device/ParameterNames.h"
 #include "model/Audio_Data.h"
@@ -38,7 +39,7 @@ struct ScriptOptions
     std::vector<std::string> pairs;           // set: NAME=VALUE
 };
 
-using Values = std::vector<std::pair<std::string, std::string>>;
+using Values = ParameterTexts;
 
 std::optional<std::string> Named(const ScriptOptions& options, const std::string& key)
 {
@@ -113,17 +114,6 @@ const PanelFamily* FamilyOf(const ScriptOptions& options, std::ostream& err)
     for (const Source& source : options.sources)
         if (!source.device && file.empty()) file = source.path;
     return ChooseFamily(Named(options, "--model"), file, err);
-}
-
-Values Snapshot(const CAudio_Data& data, const PanelFamily& family)
-{
-    Values values;
-    for (const std::string& name : CParameterNames::Names(family)) {
-        std::string text;
-        CParameterNames::Show(data, family, name, text);
-        values.emplace_back(name, std::move(text));
-    }
-    return values;
 }
 
 // Reads a source's parameters and hands them to `take`; status ok, or the failure's status.
@@ -405,15 +395,9 @@ int SetDevice(const ScriptOptions& options, const PanelFamily& family, std::ostr
         expected.push_back(std::move(value));
     if (const int status = session.WaitSettled(); status != ok) return status;
     if (const int status = session.ReadBack(); status != ok) return status;
-    int differing = 0;
-    for (const auto& [name, text] : expected) {
-        std::string held;
-        CParameterNames::Show(session.Data(), family, name, held);
-        if (held == text) continue;
-        err << "vrkctl: the processor holds " << name << '=' << held << ", not " << text << '\n';
-        ++differing;
-    }
-    if (differing) return deviceFailure;
+    if (const int status = CompareHeld(expected, Snapshot(session.Data(), family), out, err);
+        status != ok)
+        return status;
     session.Done("set " + std::to_string(expected.size()) +
                      " value(s); the processor holds them all",
                  options.quiet);
@@ -429,13 +413,7 @@ int Diff(const ScriptOptions& options, const PanelFamily& family, std::ostream& 
     if (Read(options.sources[0], options, family, out, err, errIsTerminal, a) != ok ||
         Read(options.sources[1], options, family, out, err, errIsTerminal, b) != ok)
         return kTrouble;
-    int differing = 0;
-    for (size_t k = 0; k < a.size(); ++k) {
-        if (a[k].second == b[k].second) continue;
-        out << a[k].first << ": " << a[k].second << " -> " << b[k].second << '\n';
-        ++differing;
-    }
-    return differing ? 1 : 0;
+    return ListDifferences(a, b, out) ? 1 : 0;
 }
 
 } // namespace

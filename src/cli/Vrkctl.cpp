@@ -3,6 +3,7 @@
 #include "cli/ConsoleView.h"
 #include "cli/DeviceSession.h"
 #include "cli/Doctor.h"
+#include "cli/ParameterTexts.h"
 #include "cli/ProgressLine.h"
 #include "cli/ScriptCommands.h"
 #include "device/PanelLogic.h"
@@ -35,9 +36,9 @@ constexpr const char* kUsageText =
     "usage: vrkctl ports\n"
     "       vrkctl info     --port DEV [--id N] [--model 2400|2600|3600|4800]\n"
     "       vrkctl get      --port DEV [--id N] [--model M] [--fast] FILE\n"
-    "       vrkctl put      --port DEV [--id N] [--model M] [--fast] FILE\n"
+    "       vrkctl put      --port DEV [--id N] [--model M] [--fast] [--verify] FILE\n"
     "       vrkctl recall   --port DEV [--id N] [--model M] P\n"
-    "       vrkctl store    --port DEV [--id N] [--model M] P NAME\n"
+    "       vrkctl store    --port DEV [--id N] [--model M] [--verify] P NAME\n"
     "       vrkctl delete   --port DEV [--id N] [--model M] P\n"
     "       vrkctl backup   --port DEV [--id N] [--model M] [--fast] FILE\n"
     "       vrkctl restore  --port DEV [--id N] [--model M] [--fast] FILE\n"
@@ -70,12 +71,14 @@ constexpr const char* kUsageText =
     "  --scan        doctor: poll device ids 1 to 250 and list those that answer\n"
     "  --fast        get, put, backup, restore: write each message as soon as the last one\n"
     "                is answered instead of one per pump turn\n"
+    "  --verify      put, store: read the program back afterwards (the working state for put)\n"
+    "                and list every value the processor does not hold as name: sent -> held\n"
     "  -q, --quiet   no progress and no closing line\n"
     "  NAME=VALUE    set: a parameter as show names it (CH1.gain=-6, CHA.delay=3.4ms)\n"
     "Exit status: 0 done, 1 device or link failure, 2 usage error, 3 file error.\n"
-    "set --port exits 1 when the processor does not hold a value set, 2 when a value is\n"
-    "refused (nothing is written); diff exits 0 when nothing differs, 1 when something does,\n"
-    "2 on trouble.\n";
+    "set --port and a verified put or store exit 1 when the processor does not hold a value\n"
+    "sent; set exits 2 when a value is refused (nothing is written); diff exits 0 when nothing\n"
+    "differs, 1 when something does, 2 on trouble.\n";
 
 struct Options
 {
@@ -119,7 +122,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
 {
     static const std::set<std::string> kNamed = {"--port",   "--id",      "--model",
                                                  "--format", "--channel", "--output"};
-    static const std::set<std::string> kFlags = {"--curves", "--scan", "--fast"};
+    static const std::set<std::string> kFlags = {"--curves", "--scan", "--fast", "--verify"};
     if (args.empty()) return std::nullopt;
     Options options;
     options.command = args[0];
@@ -154,6 +157,10 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
     const std::set<std::string> kTransfers = {"get", "put", "backup", "restore"};
     if (options.named.count("--fast") && !kTransfers.count(options.command)) {
         err << "vrkctl: --fast goes with get, put, backup and restore\n";
+        return std::nullopt;
+    }
+    if (options.named.count("--verify") && options.command != "put" && options.command != "store") {
+        err << "vrkctl: --verify goes with put and store\n";
         return std::nullopt;
     }
     if (shape->device && !options.named.count("--port")) {
@@ -308,6 +315,21 @@ int Finish(int status, DeviceSession& session, const std::string& text, bool qui
     return status;
 }
 
+// A verified write: program 0 (the working state) or a stored program read back and compared
+// with what was sent.
+int Verify(DeviceSession& session, const PanelFamily& family, const ParameterTexts& sent,
+           int program, std::ostream& out, std::ostream& err)
+{
+    if (program == 0) {
+        if (const int status = session.ReadBack(); status != ok) return status;
+        return CompareHeld(sent, Snapshot(session.Data(), family), out, err);
+    }
+    if (const int status = session.ReadStoredProgram(program); status != ok) return status;
+    CAudio_Data stored;
+    stored.LoadPacked(session.Logic().Document().ProgramBank()[size_t(program - 1)].m_program);
+    return CompareHeld(sent, Snapshot(stored, family), out, err);
+}
+
 void PrintInfo(CPanelLogic& logic, std::ostream& out)
 {
     const CAudio_Data& data = logic.Data();
@@ -373,11 +395,15 @@ int Device(const Options& options, std::ostream& out, std::ostream& err, bool er
         logic.OnFileSave();
         return Finish(session.FileStatus(), session, "saved the working state to " + file, quiet);
     }
+    const bool verify = options.named.count("--verify") > 0;
+    const std::string verified = verify ? "; the processor holds every value" : "";
     if (command == "put") {
         logic.OnFileOpen();
         if (int status = session.FileStatus(); status != ok) return status;
-        return Finish(session.WaitSettled(), session, "sent " + file + " as the working state",
-                      quiet);
+        const ParameterTexts sent = Snapshot(session.Data(), *family);
+        int status = session.WaitSettled();
+        if (status == ok && verify) status = Verify(session, *family, sent, 0, out, err);
+        return Finish(status, session, "sent " + file + " as the working state" + verified, quiet);
     }
     auto& names = logic.ProgramNames();
     const size_t p = program ? static_cast<size_t>(*program) : 0;
@@ -395,9 +421,13 @@ int Device(const Options& options, std::ostream& out, std::ostream& err, bool er
                       quiet);
     }
     if (command == "store") {
+        const ParameterTexts sent = Snapshot(session.Data(), *family);
         logic.StoreNamedProgram(*program, name);
-        return Finish(session.WaitSettled(), session,
-                      "stored program " + std::to_string(*program) + " as " + name, quiet);
+        int status = session.WaitSettled();
+        if (status == ok && verify) status = Verify(session, *family, sent, *program, out, err);
+        return Finish(status, session,
+                      "stored program " + std::to_string(*program) + " as " + name + verified,
+                      quiet);
     }
     if (command == "delete") {
         logic.DeleteNamedProgram(*program);

@@ -434,7 +434,7 @@ void CPanelLogic::OnProgramReceived(int program)
     image.m_strName = m_strProgNames[program];
     m_doc.ProgramBank()[program - 1].m_program = image;
     m_nLastProgram = program;
-    if (program == kStoredPrograms) SaveBankAfterUpload();
+    if (program == kStoredPrograms && m_bBankUpload) SaveBankAfterUpload();
 }
 
 void CPanelLogic::SaveBankAfterUpload()
@@ -590,21 +590,34 @@ void CPanelLogic::DownloadAllPrograms()
     RunTransfer();
 }
 
+void CPanelLogic::QueueProgramUpload(int program, bool last)
+{
+    const CAudio_Data& data = Data();
+    for (int i = 0; i < m_family.inputs; ++i)
+        Queue(BuildChannelRead(data, program, kChannelInput, data.Input(i).Id(), kUploadCode),
+              true);
+    for (int k = 0; k < m_family.outputs; ++k) {
+        auto message =
+            BuildChannelRead(data, program, kChannelOutput, data.Output(k).Id(), kUploadCode);
+        if (message && last && k + 1 == m_family.outputs) message->SetEndOfRead(true);
+        Queue(std::move(message), true);
+    }
+}
+
 void CPanelLogic::UploadAllPrograms()
 {
     if (!m_bConnected) return;
-    const CAudio_Data& data = Data();
-    for (int p = 1; p <= kStoredPrograms; ++p) {
-        for (int i = 0; i < m_family.inputs; ++i)
-            Queue(BuildChannelRead(data, p, kChannelInput, data.Input(i).Id(), kUploadCode), true);
-        for (int k = 0; k < m_family.outputs; ++k) {
-            auto message =
-                BuildChannelRead(data, p, kChannelOutput, data.Output(k).Id(), kUploadCode);
-            if (message && p == kStoredPrograms && k + 1 == m_family.outputs)
-                message->SetEndOfRead(true);
-            Queue(std::move(message), true);
-        }
-    }
+    m_bBankUpload = true;
+    for (int p = 1; p <= kStoredPrograms; ++p)
+        QueueProgramUpload(p, p == kStoredPrograms);
+    RunTransfer();
+}
+
+void CPanelLogic::UploadProgram(int program)
+{
+    if (!m_bConnected || program < 1 || program > kStoredPrograms) return;
+    m_bBankUpload = false;
+    QueueProgramUpload(program, true);
     RunTransfer();
 }
 

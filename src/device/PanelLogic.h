@@ -115,6 +115,9 @@ public:
     void DeleteProgram(int program);
     void DownloadAllPrograms();
     void UploadAllPrograms();
+    // Reads stored program p into the document's bank without recalling it (as the upload of
+    // all programs reads each one); WM_LINK_PROGRAM with p ends it, and no bank file is saved.
+    void UploadProgram(int program);
 
     void OnFileSave();
     void OnFileOpen();
@@ -164,6 +167,8 @@ private:
     // The line under the wait limit's message: which port and id, and what to check.
     std::string WaitLimitDetail(bool heardBefore) const;
     void SaveBankAfterUpload();
+    // The reads of one stored program; the last one carries the end mark when last is set.
+    void QueueProgramUpload(int program, bool last);
     std::string CurrentDirectory() const;
     FileRequest ParameterFileRequest(FileRequest::Kind kind) const;
     FileRequest BankFileRequest(FileRequest::Kind kind) const;
@@ -193,6 +198,7 @@ private:
     int m_nTransferTotal = 0;
     int m_nRecalled = 0;
     int m_nLastProgram = 0;
+    bool m_bBankUpload = false; // the upload of all programs, which ends in saving the bank
     int m_nIdents = 0;
     long m_nPumpTicks = 0;
     int m_nTicksWithoutLevels = 0;

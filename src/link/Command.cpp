@@ -90,6 +90,7 @@ void CCommand::SendHead()
         failed;
     m_pHead = head;
     if (m_pObserver) ReportSent(*head, written, failed);
+    ++m_nWritten;
 }
 
 bool CCommand::OnPortEvent(uintptr_t eventWord)

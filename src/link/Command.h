@@ -82,6 +82,8 @@ public:
     int RxCount() const { return m_nRxCount; }
     // Frames taken as answers since the port was opened.
     int AnswerCount() const { return m_nAnswers; }
+    // Frames written since the session was made, over every connection.
+    long WrittenCount() const { return m_nWritten; }
     bool IsSynced() const { return m_bSynced; }
     bool SawFF() const { return m_bSawFF; }
 
@@ -121,6 +123,7 @@ private:
     int m_nOutputs = 8;
     int m_nRxCount = 0;
     int m_nAnswers = 0;
+    long m_nWritten = 0;
     int m_nRxLen = 0;
     std::string m_strIdent;
     std::string m_strModel;

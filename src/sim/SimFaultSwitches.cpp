@@ -53,6 +53,11 @@ constexpr IntSwitch kIntSwitches[] = {
      .defaultValue = -1,
      .min = 0,
      .max = 10000},
+    {.name = "drop-write",
+     .field = &SimFaults::dropChannelWrite,
+     .defaultValue = -1,
+     .min = 1,
+     .max = kMaxFrames},
     {.name = "slow",
      .field = &SimFaults::answerDelayMs,
      .defaultValue = -1,
@@ -132,6 +137,7 @@ const char* SimFaultHelp()
            "  bad-check[-after=N]  the answer to frame N+1 (default the first) has a wrong check\n"
            "  unplug-after=N     frame N+1 is not answered: the device goes away\n"
            "  ident-after=N      an unasked identification comes just before answer N+1\n"
+           "  drop-write=N       the N-th channel write is acknowledged but not applied\n"
            "  ident=TEXT         the identification reported (default QZ_P_V1.0)\n"
            "  model=TEXT         the model text reported (default the model's own)\n"
            "  Frames are counted from the start; several faults: repeat --fault or use commas.\n";

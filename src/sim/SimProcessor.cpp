@@ -164,6 +164,12 @@ int CSimProcessor::SpoiledCount() const
     return m_nSpoiled;
 }
 
+int CSimProcessor::DroppedCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nDropped;
+}
+
 void CSimProcessor::CloseDescriptors()
 {
     std::lock_guard lock(m_mutex);
@@ -184,6 +190,7 @@ void CSimProcessor::SetFaults(const SimFaults& faults)
     std::lock_guard lock(m_mutex);
     m_faults = faults;
     m_nFramesSinceFaults = 0;
+    m_nChannelWritesSinceFaults = 0;
 }
 
 void CSimProcessor::SetLineTime(bool on)
@@ -265,6 +272,17 @@ bool CSimProcessor::WaitForSent(size_t count) const
 {
     std::unique_lock lock(m_mutex);
     return m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_sent.size() >= count; });
+}
+
+size_t CSimProcessor::ClearLogs()
+{
+    std::lock_guard lock(m_mutex);
+    const size_t sent = m_sent.size();
+    m_log.clear();
+    m_log.shrink_to_fit();
+    m_sent.clear();
+    m_sent.shrink_to_fit();
+    return sent;
 }
 
 PackedProgram CSimProcessor::Program(int p) const
@@ -488,6 +506,11 @@ std::optional<CSimProcessor::Answer> CSimProcessor::HandleWrite(const FrameHeade
                                                                 std::span<const uint8_t> payload)
 {
     const int p = h.program;
+    const bool channelWrite = h.kind == kKindInput || h.kind == kKindOutput;
+    if (channelWrite && ++m_nChannelWritesSinceFaults == m_faults.dropChannelWrite) {
+        ++m_nDropped;
+        return Answer{Ack(h)};
+    }
     if (p <= kPrograms) {
         PackedProgram& program = m_programs[size_t(p)];
         if (h.kind == kKindInput && h.item < kPackedInputs) {

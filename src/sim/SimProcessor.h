@@ -48,6 +48,9 @@ struct SimFaults
     bool echo = false;         // a looped line: what arrives goes back unchanged, no answer
     bool noise = false;        // answers heard at a wrong baud rate: bytes but no frame
     bool corruptCheckBytes = false; // every answer with a wrong check byte
+    // The N-th channel write (1 for the first since the faults were set) is acknowledged but not
+    // applied, as a processor that lost it on the way to its memory (0: off).
+    int dropChannelWrite = 0;
 };
 
 // A processor in software on the master side of a pseudo-terminal. It keeps a working state
@@ -109,6 +112,8 @@ public:
     // check byte). A test that sees them grow knows no good answer is coming.
     int WithheldCount() const;
     int SpoiledCount() const;
+    // Channel writes acknowledged but not applied (the drop-write fault).
+    int DroppedCount() const;
 
     // Every good frame received, with the time it was complete, and the count of bad ones.
     std::vector<LoggedFrame> FrameLog() const;
@@ -122,6 +127,9 @@ public:
     // The same with the time each frame had been written.
     std::vector<LoggedFrame> SentLog() const;
     bool WaitForSent(size_t count) const;
+    // Forgets the frames logged so far (received and sent), for a long run that must not keep
+    // them all; returns how many sent frames it forgot.
+    size_t ClearLogs();
 
     // State: program 0 is the working state, 1 to 30 the stored programs.
     PackedProgram Program(int p) const;
@@ -183,6 +191,7 @@ private:
     bool m_bUnplugNow = false; // the processor's thread only
     int m_nWithheld = 0;
     int m_nSpoiled = 0;
+    int m_nDropped = 0;
     bool m_bLineTime = false;
     std::string m_strIdent;
     std::string m_strModel;
@@ -191,6 +200,7 @@ private:
     std::vector<LoggedFrame> m_sent;
     std::function<void(const LoggedFrame&)> m_observer;
     int m_nFramesSinceFaults = 0;
+    int m_nChannelWritesSinceFaults = 0;
 
     // Receiving.
     Bytes m_rx;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 // show, set and diff on parameter files and against the simulated processor.
@@ -278,6 +279,61 @@ TEST_F(ScriptedOnSim, AFilterListReachesTheProcessor)
     EXPECT_EQ(held.m_bands[1].m_nGain, 450);
     EXPECT_EQ(held.m_bands[3].m_nType, 2);
     EXPECT_EQ(held.m_bands[5].m_nFreq, 2000);
+}
+
+// A processor that acknowledges a channel write and loses it: set --port and the verified put
+// and store read the program back and name what it does not hold; without the fault all agree.
+TEST(ScriptedVerify, ALostWriteIsReportedAndACleanWritePasses)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("venue.dia24").toStdString();
+    ASSERT_EQ(CTarnQZLinkDoc().SaveParameterFile(file), CTarnQZLinkDoc::FileStatus::ok);
+    ASSERT_EQ(Vrkctl({"set", file, "CH1.gain=-6"}).status, 0);
+    struct Case
+    {
+        std::vector<std::string> args; // after --port DEV --model 2400
+        int dropWrite;                 // 0: no fault
+        int status;
+        const char* line; // printed for the lost value
+    };
+    // set sends one channel write; put sends inputs A and B muted, then outputs 1 to 4 (the
+    // third write is output 1); store sends outputs 1 to 4, then the inputs.
+    const Case cases[] = {
+        {{"set", "CH3.gain=-6"}, 0, 0, nullptr},
+        {{"set", "CH3.gain=-6"}, 1, 1, "CH3.gain: -6.0 -> 0.0\n"},
+        {{"put", "--verify", file}, 0, 0, nullptr},
+        {{"put", "--verify", file}, 3, 1, "CH1.gain: -6.0 -> 0.0\n"},
+        {{"store", "--verify", "5", "Hall"}, 0, 0, nullptr},
+        {{"store", "--verify", "5", "Hall"}, 2, 1, "CH2.gain: -3.0 -> 0.0\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args[0] + " drop-write=" + std::to_string(c.dropWrite);
+        auto sim = std::make_unique<CSimProcessor>(0, 1);
+        ASSERT_TRUE(sim->Start());
+        // The working state a store copies: output 2 at -3 dB.
+        PackedProgram state = sim->Program(0);
+        state.m_outputs[1].m_nGain = 370;
+        sim->SetProgram(0, state);
+        SimFaults faults;
+        faults.dropChannelWrite = c.dropWrite;
+        sim->SetFaults(faults);
+        std::vector<std::string> args = {c.args[0], "--port", sim->SlavePath(), "--model", "2400"};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        const Result r = Vrkctl(args);
+        EXPECT_EQ(r.status, c.status) << what << ": " << r.err;
+        EXPECT_EQ(sim->DroppedCount(), c.dropWrite ? 1 : 0) << what;
+        if (!c.line) {
+            EXPECT_EQ(r.out.find(" -> "), std::string::npos) << what << ": " << r.out;
+            continue;
+        }
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << what << ": " << r.out;
+        // Only the lost channel differs.
+        const std::string channel = std::string(c.line).substr(0, 4);
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_EQ(line.rfind(channel, 0), 0u) << what << ": " << line;
+        EXPECT_NE(r.err.find("does not hold"), std::string::npos) << what << ": " << r.err;
+    }
 }
 
 } // namespace

@@ -207,6 +207,7 @@ TEST_F(VrkctlOnSim, FailuresEndWithTheirStatusAndTheProgramsMessage)
         {Device("store", {"3", "   "}), 2, "Program Name is not empty"},
         {Device("info", {"--id", "0"}), 2, "--id"},
         {Device("recall", {"--fast", "3"}), 2, "--fast goes with get, put, backup and restore"},
+        {Device("get", {"--verify", Path("x.dia24")}), 2, "--verify goes with put and store"},
         {Device("info", {}, "99"), 2, "unknown model"},
         {{"info", "--port", Path("no-such-tty")}, 1, "Unable to open COM-port"},
         {{"info", "--port", "tcp://127.0.0.1:70000"}, 2, "has a port out of range"},

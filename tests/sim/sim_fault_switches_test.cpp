@@ -13,6 +13,7 @@ TEST(SimFaultSwitches, EachSwitchSetsItsFault)
     ASSERT_TRUE(ParseSimFaults("bad-check-after=3", s, error)) << error;
     ASSERT_TRUE(ParseSimFaults("unplug-after=7,ident-after=2,merge,unasked", s, error)) << error;
     ASSERT_TRUE(ParseSimFaults("ident=QZ_P_X1.0,model=2400", s, error)) << error;
+    ASSERT_TRUE(ParseSimFaults("drop-write=4", s, error)) << error;
     EXPECT_EQ(s.faults.silentAfterFrames, 12);
     EXPECT_TRUE(s.faults.garbageBetweenFrames);
     EXPECT_EQ(s.faults.garbageMaxBytes, 40);
@@ -26,6 +27,7 @@ TEST(SimFaultSwitches, EachSwitchSetsItsFault)
     EXPECT_TRUE(s.faults.trailingReports);
     EXPECT_EQ(s.ident, "QZ_P_X1.0");
     EXPECT_EQ(s.model, "2400");
+    EXPECT_EQ(s.faults.dropChannelWrite, 4);
 
     SimFaultSwitches first;
     ASSERT_TRUE(ParseSimFaults("bad-check", first, error));
@@ -34,9 +36,9 @@ TEST(SimFaultSwitches, EachSwitchSetsItsFault)
 
 TEST(SimFaultSwitches, UnknownSwitchesAndBadValuesAreRefused)
 {
-    for (const char* text :
-         {"silence", "silent-after", "silent-after=", "silent-after=x", "silent-after=-1",
-          "slow=99999999999", "split=0", "ident=", "merge=1", "garbage,", "unplug-after=3x"}) {
+    for (const char* text : {"silence", "silent-after", "silent-after=", "silent-after=x",
+                             "silent-after=-1", "slow=99999999999", "split=0", "ident=", "merge=1",
+                             "garbage,", "unplug-after=3x", "drop-write", "drop-write=0"}) {
         SimFaultSwitches s;
         std::string error;
         EXPECT_FALSE(ParseSimFaults(text, s, error)) << text;

@@ -1,0 +1,44 @@
+#include "cli/ParameterTexts.h"
+
+#include "cli/Vrkctl.h"
+#include "device/ParameterNames.h"
+
+#include <map>
+
+namespace Vrkctl {
+
+ParameterTexts Snapshot(const CAudio_Data& data, const PanelFamily& family)
+{
+    ParameterTexts values;
+    for (const std::string& name : CParameterNames::Names(family)) {
+        std::string text;
+        CParameterNames::Show(data, family, name, text);
+        values.emplace_back(name, std::move(text));
+    }
+    return values;
+}
+
+int ListDifferences(const ParameterTexts& a, const ParameterTexts& b, std::ostream& out)
+{
+    const std::map<std::string, std::string> other(b.begin(), b.end());
+    int differing = 0;
+    for (const auto& [name, text] : a) {
+        const auto it = other.find(name);
+        const std::string& otherText = it == other.end() ? std::string("(missing)") : it->second;
+        if (it != other.end() && otherText == text) continue;
+        out << name << ": " << text << " -> " << otherText << '\n';
+        ++differing;
+    }
+    return differing;
+}
+
+int CompareHeld(const ParameterTexts& sent, const ParameterTexts& held, std::ostream& out,
+                std::ostream& err)
+{
+    const int differing = ListDifferences(sent, held, out);
+    if (differing == 0) return ok;
+    err << "vrkctl: the processor does not hold " << differing << " value(s) sent\n";
+    return deviceFailure;
+}
+
+} // namespace Vrkctl

@@ -1,0 +1,30 @@
+#pragma once
+#include "device/PanelFamily.h"
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CAudio_Data;
+
+// Parameters as show prints them: name and shown text, in the model's order. show, set, diff
+// and the verified writes compare these, so a difference reads the same everywhere.
+namespace Vrkctl {
+
+using ParameterTexts = std::vector<std::pair<std::string, std::string>>;
+
+// Every parameter of the model.
+ParameterTexts Snapshot(const CAudio_Data& data, const PanelFamily& family);
+
+// Writes "name: a -> b" for every name of `a` whose text in `b` differs (a name missing from
+// `b` counts as differing); returns how many lines it wrote.
+int ListDifferences(const ParameterTexts& a, const ParameterTexts& b, std::ostream& out);
+
+// After a write to the processor: what was sent against what it holds. Lists the differences
+// on out as "name: sent -> held" and says on err how many values are missing; returns 0 when
+// the processor holds everything, else 1 (a device failure).
+int CompareHeld(const ParameterTexts& sent, const ParameterTexts& held, std::ostream& out,
+                std::ostream& err);
+
+} // namespace Vrkctl
