@@ -243,24 +243,7 @@ public:
     {
         PackedProgram image = held;
         const CAudio_Data& data = m_panel->Data();
-        // The message owns the bytes the payload points into: decode while it lives.
-        auto take = [&](int kind, int k, auto& channel, auto decode) {
-            const auto message = BuildChannelData(data, kind, 0, k);
-            if (!message) return;
-            const auto frame = ParseFrame(std::span(message->Bytes(), size_t(message->Length())));
-            if (frame) decode(frame->payload, channel);
-        };
-        for (int i = 0; i < Family().inputs; ++i)
-            take(kChannelInput, i, image.m_inputs[size_t(i)], DecodeInputData);
-        for (int k = 0; k < Family().outputs; ++k) {
-            take(kChannelOutput, k, image.m_outputs[size_t(k)], DecodeOutputData);
-            // Channel data carries a crossover's frequency even when it is bypassed; an edit
-            // reaches the processor as crossover messages, which send a bypassed section flat.
-            if (data.Output(k).HighPass().Bypass())
-                image.m_outputs[size_t(k)].m_nHighPassFreq = kFreqMin;
-            if (data.Output(k).LowPass().Bypass())
-                image.m_outputs[size_t(k)].m_nLowPassFreq = kFreqMax;
-        }
+        TakeChannelBlocks(data, Family().inputs, Family().outputs, image);
         return image;
     }
 

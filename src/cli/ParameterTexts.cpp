@@ -2,8 +2,11 @@
 
 #include "cli/Vrkctl.h"
 #include "device/ParameterNames.h"
+#include "model/Audio_Data.h"
+#include "sim/ChannelPayload.h"
 
 #include <map>
+#include <memory>
 
 namespace Vrkctl {
 
@@ -16,6 +19,15 @@ ParameterTexts Snapshot(const CAudio_Data& data, const PanelFamily& family)
         values.emplace_back(name, std::move(text));
     }
     return values;
+}
+
+ParameterTexts SnapshotAsHeld(const CAudio_Data& data, const PanelFamily& family)
+{
+    PackedProgram image{};
+    TakeChannelBlocks(data, family.inputs, family.outputs, image);
+    const auto held = std::make_unique<CAudio_Data>();
+    held->LoadPacked(image);
+    return Snapshot(*held, family);
 }
 
 int ListDifferences(const ParameterTexts& a, const ParameterTexts& b, std::ostream& out)

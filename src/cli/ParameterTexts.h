@@ -17,6 +17,11 @@ using ParameterTexts = std::vector<std::pair<std::string, std::string>>;
 // Every parameter of the model.
 ParameterTexts Snapshot(const CAudio_Data& data, const PanelFamily& family);
 
+// Every parameter of the model as the processor keeps it once the set's channels reached it as
+// whole-channel blocks (put, store): a flat band at 0 dB, a flat crossover section at its end
+// frequency. What a verified write expects to read back.
+ParameterTexts SnapshotAsHeld(const CAudio_Data& data, const PanelFamily& family);
+
 // Writes "name: a -> b" for every name of `a` whose text in `b` differs (a name missing from
 // `b` counts as differing); returns how many lines it wrote.
 int ListDifferences(const ParameterTexts& a, const ParameterTexts& b, std::ostream& out);

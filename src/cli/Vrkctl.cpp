@@ -400,7 +400,7 @@ int Device(const Options& options, std::ostream& out, std::ostream& err, bool er
     if (command == "put") {
         logic.OnFileOpen();
         if (int status = session.FileStatus(); status != ok) return status;
-        const ParameterTexts sent = Snapshot(session.Data(), *family);
+        const ParameterTexts sent = SnapshotAsHeld(session.Data(), *family);
         int status = session.WaitSettled();
         if (status == ok && verify) status = Verify(session, *family, sent, 0, out, err);
         return Finish(status, session, "sent " + file + " as the working state" + verified, quiet);
@@ -421,7 +421,7 @@ int Device(const Options& options, std::ostream& out, std::ostream& err, bool er
                       quiet);
     }
     if (command == "store") {
-        const ParameterTexts sent = Snapshot(session.Data(), *family);
+        const ParameterTexts sent = SnapshotAsHeld(session.Data(), *family);
         logic.StoreNamedProgram(*program, name);
         int status = session.WaitSettled();
         if (status == ok && verify) status = Verify(session, *family, sent, *program, out, err);

@@ -183,9 +183,13 @@ MessagePtr BuildChannelData(const CAudio_Data& set, int kind, int p, int i)
     WriteChannelHead(out, rec);
     out.Byte(rec.Sources());
     out.Zeros(1);
-    // The whole-channel block carries the crossover as it is, flat sections included.
-    WriteCrossoverSection(out, rec.HighPass(), rec.HighPass().Freq());
-    WriteCrossoverSection(out, rec.LowPass(), rec.LowPass().Freq());
+    // A flat section goes as 20 Hz / 20000 Hz here too: the processor has no bypass flag, and
+    // its target frequency would make it run a filter the panel shows switched off (and read
+    // back as switched on).
+    WriteCrossoverSection(out, rec.HighPass(),
+                          rec.HighPass().Bypass() ? kFlatHighPassFreq : rec.HighPass().Freq());
+    WriteCrossoverSection(out, rec.LowPass(),
+                          rec.LowPass().Bypass() ? kFlatLowPassFreq : rec.LowPass().Freq());
     out.Word(rec.LimThreshold());
     out.Byte(rec.LimAttack());
     out.Byte(rec.LimRelease());

@@ -1,5 +1,8 @@
 #include "sim/ChannelPayload.h"
 
+#include "link/Frame.h"
+#include "link/ParameterMessages.h"
+#include "link/SendData.h"
 #include "model/Latin1.h"
 
 namespace {
@@ -189,4 +192,19 @@ bool ApplyOutputParam(int code, std::span<const uint8_t> in, PackedOutChannel& c
         return false;
     }
     return true;
+}
+
+void TakeChannelBlocks(const CAudio_Data& set, int inputs, int outputs, PackedProgram& held)
+{
+    // The message owns the bytes the payload points into: decode while it lives.
+    auto take = [&](int kind, int k, auto& channel, auto decode) {
+        const auto message = BuildChannelData(set, kind, 0, k);
+        if (!message) return;
+        const auto frame = ParseFrame(std::span(message->Bytes(), size_t(message->Length())));
+        if (frame) decode(frame->payload, channel);
+    };
+    for (int i = 0; i < inputs; ++i)
+        take(kChannelInput, i, held.m_inputs[size_t(i)], DecodeInputData);
+    for (int k = 0; k < outputs; ++k)
+        take(kChannelOutput, k, held.m_outputs[size_t(k)], DecodeOutputData);
 }

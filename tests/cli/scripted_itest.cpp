@@ -281,6 +281,28 @@ TEST_F(ScriptedOnSim, AFilterListReachesTheProcessor)
     EXPECT_EQ(held.m_bands[5].m_nFreq, 2000);
 }
 
+// Switched-off sections reach the processor as it knows them (a flat crossover section at its
+// end frequency, a flat band at 0 dB), and a verified put expects exactly that back.
+TEST_F(ScriptedOnSim, SwitchedOffSectionsArriveFlatAndVerify)
+{
+    const std::string file = dir.filePath("flat.dia24").toStdString();
+    ASSERT_EQ(CTarnQZLinkDoc().SaveParameterFile(file), CTarnQZLinkDoc::FileStatus::ok);
+    const Result set =
+        Vrkctl({"set", file, "CH1.hp.freq=80", "CH1.hp.bypass=yes", "CH1.lp.freq=8000",
+                "CH1.lp.bypass=yes", "CH2.eq1.gain=6", "CH2.eq1.bypass=yes"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    const Result put =
+        Vrkctl({"put", "--port", sim.SlavePath(), "--model", "2400", "--verify", file});
+    EXPECT_EQ(put.status, 0) << put.out << put.err;
+    const PackedProgram held = sim.Program(0);
+    EXPECT_EQ(held.m_outputs[0].m_nHighPassFreq, 20);
+    EXPECT_EQ(held.m_outputs[0].m_nLowPassFreq, 20000);
+    EXPECT_EQ(held.m_outputs[1].m_bands[0].m_nGain, 300);
+    const Result show = Vrkctl({"show", "--port", sim.SlavePath(), "--model", "2400"});
+    EXPECT_EQ(Shown(show.out, "CH1.hp.bypass"), "yes");
+    EXPECT_EQ(Shown(show.out, "CH1.lp.bypass"), "yes");
+}
+
 // A processor that acknowledges a channel write and loses it: set --port and the verified put
 // and store read the program back and name what it does not hold; without the fault all agree.
 TEST(ScriptedVerify, ALostWriteIsReportedAndACleanWritePasses)

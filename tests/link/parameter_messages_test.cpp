@@ -124,7 +124,9 @@ TEST_F(ParameterMessages, FlatBandIsSentAsZeroDecibels)
               (Bytes{0x9C, 0x01, 0xE8, 0x03, 0x27, 0x01, 0x01, 0x02}));
 }
 
-TEST_F(ParameterMessages, FlatCrossoverSubstitutedOnlyInTheCrossoverMessage)
+// The processor knows a flat crossover section only by its frequency: both the crossover message
+// and the whole-channel block (put, store, restore, copy) send 20 Hz / 20000 Hz for it.
+TEST_F(ParameterMessages, FlatCrossoverSentAsItsEndFrequencyInEveryMessage)
 {
     auto& out = set.Output(5);
     out.HighPass().SetFreq(80);
@@ -141,7 +143,7 @@ TEST_F(ParameterMessages, FlatCrossoverSubstitutedOnlyInTheCrossoverMessage)
     const Bytes block = Payload(Of(BuildChannelData(set, kChannelOutput, 0, 5)));
     ASSERT_EQ(block.size(), 80u);
     EXPECT_EQ(Bytes(block.begin() + 56, block.begin() + 64),
-              (Bytes{0x50, 0x00, 0x01, 0x02, 0xE0, 0x2E, 0x00, 0x03}));
+              (Bytes{0x14, 0x00, 0x01, 0x02, 0x20, 0x4E, 0x00, 0x03}));
 
     // Switched on, the crossover message carries the frequency last handed on, not the target.
     out.HighPass().SetBypass(0);
@@ -152,6 +154,10 @@ TEST_F(ParameterMessages, FlatCrossoverSubstitutedOnlyInTheCrossoverMessage)
     out.LowPass().AdvanceSentFreq(0);
     EXPECT_EQ(Payload(Of(BuildCrossover(set, 5))),
               (Bytes{0x28, 0x00, 0x01, 0x02, 0xE0, 0x2E, 0x00, 0x03}));
+    // The block carries the target frequency of a section switched on.
+    const Bytes on = Payload(Of(BuildChannelData(set, kChannelOutput, 0, 5)));
+    EXPECT_EQ(Bytes(on.begin() + 56, on.begin() + 64),
+              (Bytes{0x50, 0x00, 0x01, 0x02, 0xE0, 0x2E, 0x00, 0x03}));
 }
 
 TEST_F(ParameterMessages, WholeOutputChannelBlock)
