@@ -1,5 +1,7 @@
 #include "controls/SxGroupBox.h"
 
+#include "platform/FontFamily.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -7,7 +9,7 @@ namespace {
 
 QFont PointFont(const char* face, int points, bool bold)
 {
-    QFont font(QString::fromLatin1(face));
+    QFont font(InstalledFamily(QString::fromLatin1(face)));
     font.setPixelSize(points * 96 / 72 + (points * 96 % 72 ? 1 : 0));
     font.setBold(bold);
     return font;

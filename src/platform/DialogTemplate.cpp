@@ -1,6 +1,7 @@
 #include "platform/DialogTemplate.h"
 
 #include "platform/Bitmaps.h"
+#include "platform/FontFamily.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,7 +80,7 @@ QWidget* DefaultControl(const ControlSpec& spec, QWidget* parent)
 
 QFont DialogFont(const char* face, int points)
 {
-    QFont font(QString::fromUtf8(face));
+    QFont font(InstalledFamily(QString::fromUtf8(face)));
     font.setPixelSize(std::max(1, int(std::lround(points * 96.0 / 72.0))));
     return font;
 }

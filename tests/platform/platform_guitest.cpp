@@ -3,6 +3,7 @@
 #include "platform/DialogTemplate.h"
 #include "platform/Events.h"
 #include "platform/FileDialog.h"
+#include "platform/FontFamily.h"
 #include "platform/MessageBox.h"
 #include "platform/Skin.h"
 #include "platform/TraceLog.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -65,6 +67,19 @@ TEST(DialogTemplate, FactoryMakesCustomControlsAndStandardButtonsEndTheDialog)
     EXPECT_EQ(dlg.exec(), QDialog::Accepted);
     QTimer::singleShot(0, &dlg, [&] { dlg.ControlAs<QPushButton>(IDCANCEL)->click(); });
     EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+}
+
+// Naming the stand-in must not change the look: the font drawn is the one the named face gets.
+TEST(FontFamily, TheFamilyAskedForDrawsWithTheFontTheNamedFaceGets)
+{
+    for (const char* face : {"Arial", "arial", "Verdana", "MS Sans Serif", "DejaVu Sans"}) {
+        const QString named = QString::fromLatin1(face);
+        const QString family = InstalledFamily(named);
+        EXPECT_EQ(QFontInfo(QFont(family)).family(), QFontInfo(QFont(named)).family()) << face;
+        if (named.compare(QStringLiteral("Arial"), Qt::CaseInsensitive) != 0) {
+            EXPECT_EQ(family, named) << "only faces with a known stand-in are renamed";
+        }
+    }
 }
 
 TEST(MessageBox, RecorderAnswersAndRestoresThePreviousHandler)
