@@ -1,6 +1,10 @@
-// The session's receiver on a real pseudo-terminal: arbitrary bytes arrive in arbitrary reads
-// and go through CCommand::Receive as the port delivers them, while a queue of polls waits for
-// answers. The input is a series of (length byte, that many bytes) pieces, one read each.
+// The session's receiver on a real port: arbitrary bytes arrive in arbitrary reads and go through
+// CCommand::Receive as the port delivers them, while a queue of polls waits for answers. The input
+// is a series of (length byte, that many bytes) pieces, one read each.
+// The port is a loopback device-server line (tcp://127.0.0.1:N): the receiver reads it through
+// the same port and the same Receive as a terminal, and the bytes are there as soon as they are
+// written, where a pseudo-terminal hands them over a moment later and held the run to about a
+// thousand inputs a second. `VRK_FUZZ_PTY=1` runs on a pseudo-terminal instead.
 #include "link/Command.h"
 #include "link/MessageTarget.h"
 #include "link/ParameterMessages.h"
@@ -13,9 +17,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
+#include <string>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -29,21 +37,67 @@ public:
 
 struct Line
 {
-    int master = -1;
-    int slave = -1; // kept open: it shows how much waits for the session's read
+    int master = -1; // the processor's side
+    int slave = -1;  // the session's side: it shows how much waits for the session's read
+    int listener = -1;
     QuietPanel panel;
     CCommand link;
     CAudio_Data set;
 
     Line()
     {
-        char name[256] = {};
-        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) std::abort();
         if (CSerialWnd::DefaultComMsg() == 0) CSerialWnd::SetDefaultComMsg(0xC123);
+        const std::string name = std::getenv("VRK_FUZZ_PTY") ? OpenTerminal() : OpenLoopback();
         if (link.OpenPort(name, &panel) != CCommand::OpenResult::ok) std::abort();
+        if (slave < 0) slave = AcceptedPeersSocket();
         ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
         link.SetOutputCount(4);
         set.SetAddress(1);
+    }
+
+    std::string OpenTerminal()
+    {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) std::abort();
+        return name;
+    }
+
+    // Listens on an ephemeral loopback port; the link's connect is accepted in the first read.
+    std::string OpenLoopback()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+            ::listen(listener, 1) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length) != 0)
+            std::abort();
+        return "tcp://127.0.0.1:" + std::to_string(ntohs(at.sin_port));
+    }
+
+    // The link's own socket, found among this process's descriptors as the peer of the accepted
+    // one: what waits there for the session's read is counted as on the terminal's other side.
+    int AcceptedPeersSocket()
+    {
+        master = ::accept(listener, nullptr, nullptr);
+        if (master < 0) std::abort();
+        const int on = 1;
+        ::setsockopt(master, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        ::getpeername(master, reinterpret_cast<sockaddr*>(&peer), &length);
+        for (int fd = 3; fd < 1024; ++fd) {
+            sockaddr_in own{};
+            socklen_t ownLength = sizeof own;
+            if (fd != master &&
+                ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownLength) == 0 &&
+                own.sin_family == AF_INET && own.sin_port == peer.sin_port &&
+                own.sin_addr.s_addr == peer.sin_addr.s_addr)
+                return fd;
+        }
+        std::abort();
     }
 
     int Waiting() const
