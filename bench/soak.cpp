@@ -14,6 +14,7 @@
 // wait limit's, else 0. A wait-limit disconnect (an answer later than the limit, which a
 // machine too busy to run the processor's thread can cause) is counted, and the panel connects
 // again.
+#include "BenchPanel.h"
 #include "app/DevicePanel.h"
 #include "app/PanelHooks.h"
 #include "controls/NumEdit.h"
@@ -70,22 +71,6 @@ const auto g_start = std::chrono::steady_clock::now();
 double Minutes()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_start).count() / 60;
-}
-
-// Runs the event loop until done() holds or the limit passes; returns done().
-bool RunUntil(const std::function<bool()>& done, int limitMs)
-{
-    if (done()) return true;
-    QEventLoop loop;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done() || elapsed.elapsed() > limitMs) loop.quit();
-    });
-    check.start(2);
-    loop.exec();
-    return done();
 }
 
 void RunFor(int ms)
