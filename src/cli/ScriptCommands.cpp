@@ -169,17 +169,6 @@ std::optional<ChannelChoice> ChooseChannel(const ScriptOptions& options, const P
     return std::nullopt;
 }
 
-const CAudio_Channel& Record(const CAudio_Data& data, const ChannelChoice& channel)
-{
-    if (channel.input) return data.Input(channel.index);
-    return data.Output(channel.index);
-}
-CAudio_Channel& Record(CAudio_Data& data, const ChannelChoice& channel)
-{
-    if (channel.input) return data.Input(channel.index);
-    return data.Output(channel.index);
-}
-
 // The filter list of --rew, read and taken apart; its notes (what was not taken) go to err.
 std::optional<EqImport> ReadFilterList(const ScriptOptions& options, std::ostream& err)
 {
@@ -206,7 +195,7 @@ std::optional<EqImport> ReadFilterList(const ScriptOptions& options, std::ostrea
 Values ApplyFilters(CAudio_Data& data, const PanelFamily& family, const ChannelChoice& channel,
                     const EqImport& import)
 {
-    CEqFilterText::Apply(import, Record(data, channel));
+    CEqFilterText::Apply(import, ChannelRecord(data, channel.input, channel.index));
     Values expected;
     const std::string bands = channel.prefix + ".eq";
     for (const std::string& name : CParameterNames::Names(family)) {
@@ -269,9 +258,11 @@ int Show(const ScriptOptions& options, const PanelFamily& family, std::ostream& 
         const std::optional<ChannelChoice> channel = ChooseChannel(options, family, err);
         if (!channel) return usage;
         std::string text;
-        const int status = Read(
-            options.sources[0], options, family, out, err, errIsTerminal,
-            [&](const CAudio_Data& data) { text = CEqFilterText::Write(Record(data, *channel)); });
+        const int status = Read(options.sources[0], options, family, out, err, errIsTerminal,
+                                [&](const CAudio_Data& data) {
+                                    text = CEqFilterText::Write(
+                                        ChannelRecord(data, channel->input, channel->index));
+                                });
         if (status == ok) out << text;
         return status;
     }

@@ -227,17 +227,6 @@ std::optional<Place> Locate(const PanelFamily& family, std::string_view name)
     return std::nullopt;
 }
 
-const CAudio_Channel& ChannelAt(const CAudio_Data& data, const Place& place)
-{
-    if (place.input) return data.Input(place.channel);
-    return data.Output(place.channel);
-}
-CAudio_Channel& ChannelAt(CAudio_Data& data, const Place& place)
-{
-    if (place.input) return data.Input(place.channel);
-    return data.Output(place.channel);
-}
-
 template <class Channel>
 auto SectionAt(Channel& channel, const Place& place) -> decltype(&channel.Band(0))
 {
@@ -350,6 +339,18 @@ std::optional<int> SourcesOf(std::string_view value, int inputs, std::string& wh
 
 } // namespace
 
+const CAudio_Channel& ChannelRecord(const CAudio_Data& data, bool input, int index)
+{
+    if (input) return data.Input(index);
+    return data.Output(index);
+}
+
+CAudio_Channel& ChannelRecord(CAudio_Data& data, bool input, int index)
+{
+    if (input) return data.Input(index);
+    return data.Output(index);
+}
+
 std::vector<std::string> CParameterNames::Names(const PanelFamily& family)
 {
     std::vector<std::string> names;
@@ -377,7 +378,7 @@ bool CParameterNames::Show(const CAudio_Data& data, const PanelFamily& family,
 {
     const std::optional<Place> place = Locate(family, name);
     if (!place) return false;
-    const CAudio_Channel& channel = ChannelAt(data, *place);
+    const CAudio_Channel& channel = ChannelRecord(data, place->input, place->channel);
     const Field& field = *place->field;
     switch (field.form) {
     case Form::name:
@@ -418,7 +419,7 @@ CParameterNames::Check CParameterNames::Parse(const CAudio_Data& data, const Pan
     check.assignment.name = std::string(name);
     check.assignment.value = std::string(value);
     const Field& field = *place->field;
-    const CAudio_Channel& channel = ChannelAt(data, *place);
+    const CAudio_Channel& channel = ChannelRecord(data, place->input, place->channel);
     std::string why;
     std::optional<int> step;
     switch (field.form) {
@@ -453,7 +454,7 @@ void CParameterNames::Apply(CAudio_Data& data, const PanelFamily& family,
 {
     const std::optional<Place> place = Locate(family, assignment.name);
     if (!place) return;
-    CAudio_Channel& channel = ChannelAt(data, *place);
+    CAudio_Channel& channel = ChannelRecord(data, place->input, place->channel);
     const Field& field = *place->field;
     switch (field.form) {
     case Form::name:
