@@ -56,11 +56,20 @@ double Median(std::vector<double> values)
 }
 
 // A scratch home for vrk: its settings, its working directory and the password file stay there.
+// The working directory holds the program's icon, as an installed program's does from its first
+// run on (the icon is read at every start).
 const std::string& ScratchDir()
 {
     static const std::string dir = [] {
         char name[] = "/tmp/vrk-bench-startup-XXXXXX";
         const char* made = mkdtemp(name);
+#ifdef VRK_ICON
+        if (made) {
+            std::error_code ignored;
+            std::filesystem::create_directories(std::string(made) + "/work", ignored);
+            std::filesystem::copy_file(VRK_ICON, std::string(made) + "/work/QzDrive.ico", ignored);
+        }
+#endif
         return std::string(made ? made : "/tmp");
     }();
     return dir;

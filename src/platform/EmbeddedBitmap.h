@@ -14,3 +14,7 @@ struct EmbeddedBitmap
 
 // The table, ordered by number.
 std::span<const EmbeddedBitmap> EmbeddedBitmaps();
+
+// The style's file-backed standard icons, read while the program was built: one entry for each
+// size an icon has, the number being the icon's QStyle::StandardPixmap.
+std::span<const EmbeddedBitmap> EmbeddedStyleIcons();

@@ -1,9 +1,12 @@
 #include "platform/Skin.h"
 
 #include "link/Trace.h"
+#include "platform/FontFamily.h"
+#include "platform/PrebuiltIconStyle.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFont>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -17,6 +20,7 @@ struct SkinState
 {
     bool started = false;
     std::optional<QPalette> savedPalette;
+    std::optional<QFont> savedFont;
     QString savedStyle;
 };
 
@@ -64,7 +68,16 @@ int SkinStart()
     state.savedPalette = QApplication::palette();
     state.savedStyle = QApplication::style() ? QApplication::style()->name() : QString();
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+        QApplication::setStyle(new CPrebuiltIconStyle(fusion));
+    // The default font under its installed family: the same glyphs, found without the toolkit
+    // sorting every font on the system for a generic name such as "Sans Serif".
+    QFont font = QApplication::font();
+    const QString family = PreferredInstalledFamily(font.family());
+    if (family != font.family()) {
+        state.savedFont = font;
+        font.setFamilies({family});
+        QApplication::setFont(font);
+    }
     return 1;
 }
 
@@ -99,6 +112,8 @@ void SkinStop()
     if (!state.started) return;
     state.started = false;
     if (state.savedPalette) QApplication::setPalette(*state.savedPalette);
+    if (state.savedFont) QApplication::setFont(*state.savedFont);
+    state.savedFont.reset();
     if (!state.savedStyle.isEmpty()) {
         if (QStyle* style = QStyleFactory::create(state.savedStyle)) QApplication::setStyle(style);
     }

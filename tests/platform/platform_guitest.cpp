@@ -1,10 +1,12 @@
 #include "link/Trace.h"
 #include "platform/Bitmaps.h"
 #include "platform/DialogTemplate.h"
+#include "platform/EmbeddedBitmap.h"
 #include "platform/Events.h"
 #include "platform/FileDialog.h"
 #include "platform/FontFamily.h"
 #include "platform/MessageBox.h"
+#include "platform/PrebuiltIconStyle.h"
 #include "platform/Skin.h"
 #include "platform/TraceLog.h"
 #include "platform/art/BitmapArt.h"
@@ -13,15 +15,21 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
+#include <set>
 
 namespace {
 
@@ -80,6 +88,34 @@ TEST(FontFamily, TheFamilyAskedForDrawsWithTheFontTheNamedFaceGets)
             EXPECT_EQ(family, named) << "only faces with a known stand-in are renamed";
         }
     }
+}
+
+// Text drawn with a font: the glyphs picked, fallbacks for Chinese and full-width forms included.
+QImage TextDrawnWith(const QString& family)
+{
+    QImage image(420, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(family);
+    font.setPointSizeF(9);
+    painter.setFont(font);
+    painter.drawText(
+        4, 26,
+        QString::fromUtf8("Connection \xe8\xbf\x9e\xe6\x8e\xa5\xe7\xab\xaf\xe5\x8f\xa3 "
+                          "\xef\xbc\x90\xef\xbc\x91 \xc3\x85\xc3\x89 -12.5 dB"));
+    return image;
+}
+
+TEST(FontFamily, AGenericNameIsGivenTheInstalledFamilyThatDrawsIt)
+{
+    const QString generic = PreferredInstalledFamily(QStringLiteral("Sans Serif"));
+    EXPECT_NE(generic, QStringLiteral("Sans Serif"));
+    EXPECT_TRUE(QFontDatabase::families().contains(generic)) << generic.toStdString();
+    EXPECT_EQ(TextDrawnWith(generic), TextDrawnWith(QStringLiteral("Sans Serif")))
+        << generic.toStdString();
+    // Real families, installed or not, keep their names.
+    for (const char* face : {"DejaVu Sans", "Liberation Sans", "No Such Face"})
+        EXPECT_EQ(PreferredInstalledFamily(QString::fromLatin1(face)), QString::fromLatin1(face));
 }
 
 TEST(MessageBox, RecorderAnswersAndRestoresThePreviousHandler)
@@ -257,7 +293,10 @@ TEST(Skin, MissingSkinFileIsOnlyADiagnosticAndTheLookIsTheSame)
     QFile(present).open(QIODevice::WriteOnly);
 
     const QPalette before = QApplication::palette();
+    const QFont fontBefore = QApplication::font();
     ASSERT_EQ(SkinStart(), 1);
+    EXPECT_EQ(QApplication::font().family(), PreferredInstalledFamily(fontBefore.family()));
+    EXPECT_EQ(QApplication::font().pointSizeF(), fontBefore.pointSizeF());
     EXPECT_EQ(SkinLoadFile(dir.filePath("missing.smf").toLocal8Bit().constData()), 0);
     EXPECT_EQ(SkinLoadFile(present.toLocal8Bit().constData()), 1);
     QWidget frame;
@@ -269,9 +308,43 @@ TEST(Skin, MissingSkinFileIsOnlyADiagnosticAndTheLookIsTheSame)
     SkinStop();
     EXPECT_FALSE(SkinStarted());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), before.color(QPalette::Window));
+    EXPECT_EQ(QApplication::font(), fontBefore);
     SetTraceSink({});
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_NE(traces[0].find("missing.smf"), std::string::npos);
+}
+
+// The style's icons the program takes from the table vrk-bitmaps wrote must be the style's own,
+// every size and the generated disabled look alike; mirrored layouts get the style's mirrored ones.
+TEST(Skin, TheBuiltStyleIconsAreTheStylesOwn)
+{
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    CPrebuiltIconStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    std::set<int> ids;
+    for (const EmbeddedBitmap& entry : EmbeddedStyleIcons())
+        ids.insert(entry.id);
+    ASSERT_FALSE(ids.empty());
+    auto image = [](const QIcon& icon, QSize size, QIcon::Mode mode) {
+        return icon.pixmap(size, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    for (int id : ids) {
+        const auto which = QStyle::StandardPixmap(id);
+        const QIcon built = style.standardIcon(which);
+        const QIcon own = fusion->standardIcon(which);
+        ASSERT_EQ(built.availableSizes(), own.availableSizes()) << id;
+        for (const QSize& size : own.availableSizes())
+            for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
+                EXPECT_EQ(image(built, size, mode), image(own, size, mode)) << id;
+    }
+    const auto extension = QStyle::SP_ToolBarHorizontalExtensionButton;
+    ASSERT_TRUE(ids.count(extension));
+    const QSize size = fusion->standardIcon(extension).availableSizes().front();
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const QImage mirrored = image(style.standardIcon(extension), size, QIcon::Normal);
+    const QImage ownMirrored = image(fusion->standardIcon(extension), size, QIcon::Normal);
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(mirrored, ownMirrored);
+    EXPECT_NE(mirrored, image(fusion->standardIcon(extension), size, QIcon::Normal));
 }
 
 QStringList g_logged;

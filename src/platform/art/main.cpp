@@ -1,13 +1,18 @@
 // vrk-bitmaps OUTPUT.cpp: draws the program's bitmaps and writes them as a C++ table
 // (platform/EmbeddedBitmap.h), so that the program shows them without drawing them at start.
+// It writes the style's standard icons the program needs at start as well.
 #include "platform/art/BitmapArt.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QIcon>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -27,6 +32,50 @@ void WritePixels(std::ostream& out, const QImage& image)
     out << "\"";
 }
 
+// The icons the menu bar and every MDI child ask for as they are built. The style reads some
+// from image files, and the first such read loads every image-format plugin. Icon themes leave
+// them alone (the style draws them itself whatever the theme).
+constexpr QStyle::StandardPixmap kStartIcons[] = {
+    QStyle::SP_TitleBarMenuButton,
+    QStyle::SP_TitleBarMinButton,
+    QStyle::SP_TitleBarMaxButton,
+    QStyle::SP_TitleBarCloseButton,
+    QStyle::SP_TitleBarNormalButton,
+    QStyle::SP_ToolBarHorizontalExtensionButton,
+    QStyle::SP_ToolBarVerticalExtensionButton,
+};
+
+struct Entry
+{
+    int id;
+    QImage image;
+};
+
+// Every row is whole words, so the table needs no stride.
+bool Premultiplied(const QImage& source, QImage* image)
+{
+    *image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return !image->isNull() && image->bytesPerLine() == image->width() * 4;
+}
+
+void WriteTable(std::ostream& out, const char* name, const char* function,
+                const std::vector<Entry>& entries)
+{
+    for (size_t i = 0; i < entries.size(); ++i) {
+        out << "alignas(4) constexpr unsigned char k" << name << "Pixels" << i << "[] =\n";
+        WritePixels(out, entries[i].image);
+        out << ";\n\n";
+    }
+    out << "const EmbeddedBitmap k" << name << "[] = {\n";
+    for (size_t i = 0; i < entries.size(); ++i)
+        out << "    {.id = " << entries[i].id << ", .width = " << entries[i].image.width()
+            << ", .height = " << entries[i].image.height() << ", .pixels = k" << name << "Pixels"
+            << i << "},\n";
+    out << "};\n\n";
+    out << "} // namespace\n\nstd::span<const EmbeddedBitmap> " << function << "()\n{\n"
+        << "    return k" << name << ";\n}\n\nnamespace {\n\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -35,32 +84,38 @@ int main(int argc, char** argv)
         std::fputs("usage: vrk-bitmaps OUTPUT.cpp\n", stderr);
         return 2;
     }
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     std::vector<int> ids = DrawnBitmapIds();
     std::sort(ids.begin(), ids.end());
+    std::vector<Entry> bitmaps;
+    for (int id : ids) {
+        Entry entry{id, {}};
+        if (!Premultiplied(DrawBitmap(id), &entry.image)) {
+            std::fprintf(stderr, "vrk-bitmaps: bitmap %d could not be drawn\n", id);
+            return 1;
+        }
+        bitmaps.push_back(entry);
+    }
+    std::vector<Entry> icons;
+    const std::unique_ptr<QStyle> style(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (QStyle::StandardPixmap which : kStartIcons) {
+        const QIcon icon = style ? style->standardIcon(which) : QIcon();
+        for (const QSize& size : icon.availableSizes()) {
+            Entry entry{int(which), {}};
+            if (!Premultiplied(icon.pixmap(size).toImage(), &entry.image)) {
+                std::fprintf(stderr, "vrk-bitmaps: style icon %d could not be read\n", int(which));
+                return 1;
+            }
+            icons.push_back(entry);
+        }
+    }
 
     std::ostringstream out;
     out << "// Written by vrk-bitmaps while the program was built.\n"
            "#include \"platform/EmbeddedBitmap.h\"\n\nnamespace {\n\n";
-    std::vector<QImage> images;
-    for (int id : ids) {
-        // Every row is whole words, so the table needs no stride.
-        const QImage image = DrawBitmap(id).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull() || image.bytesPerLine() != image.width() * 4) {
-            std::fprintf(stderr, "vrk-bitmaps: bitmap %d could not be drawn\n", id);
-            return 1;
-        }
-        out << "alignas(4) constexpr unsigned char kPixels" << id << "[] =\n";
-        WritePixels(out, image);
-        out << ";\n\n";
-        images.push_back(image);
-    }
-    out << "const EmbeddedBitmap kTable[] = {\n";
-    for (size_t i = 0; i < ids.size(); ++i)
-        out << "    {.id = " << ids[i] << ", .width = " << images[i].width()
-            << ", .height = " << images[i].height() << ", .pixels = kPixels" << ids[i] << "},\n";
-    out << "};\n\n} // namespace\n\nstd::span<const EmbeddedBitmap> EmbeddedBitmaps()\n{\n"
-           "    return kTable;\n}\n";
+    WriteTable(out, "Bitmaps", "EmbeddedBitmaps", bitmaps);
+    WriteTable(out, "StyleIcons", "EmbeddedStyleIcons", icons);
+    out << "} // namespace\n";
 
     std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
     file << out.str();
