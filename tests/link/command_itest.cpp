@@ -4,7 +4,9 @@
 #include "support/PostedMessages.h"
 #include "support/PtyPair.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 // The link session on a real pseudo-terminal: the test plays the processor on the master side
@@ -56,6 +58,12 @@ protected:
         const size_t before = panel.PostedCount();
         pty.WriteMaster(bytes);
         ASSERT_TRUE(panel.WaitForPosted(before + 1));
+        HandlePortEvent();
+    }
+
+    // What the port posted last is handed to the session, as the panel's loop would.
+    void HandlePortEvent()
+    {
         for (const auto& posted : panel.Posted())
             if (posted.message == CCommand::PortMessage()) lastEvent = posted.wParam;
         link.OnPortEvent(lastEvent);
@@ -118,9 +126,15 @@ TEST_F(Session, ANewConnectionForgetsAHalfFrameOfTheLastOne)
     ASSERT_TRUE(link.IsSynced());
     ASSERT_TRUE(link.ClosePort());
     pty.WriteMaster(Bytes(frame.begin() + 4, frame.end()));
+    const size_t before = panel.PostedCount();
     ASSERT_EQ(link.OpenPort(pty.SlavePath(), &panel), CCommand::OpenResult::ok);
     EXPECT_FALSE(link.IsSynced());
     EXPECT_FALSE(link.SawFF());
+    // The terminal may pass the old tail on just after the open has flushed its input; the new
+    // connection then reads it as the garbage it is (it holds no frame start). Waiting for it
+    // here keeps it from being taken for the event of the answer below.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (panel.PostedCount() > before) HandlePortEvent();
     Deliver(frame); // the first answer of the new connection is taken
     EXPECT_EQ(link.QueueCount(), 1);
 }
