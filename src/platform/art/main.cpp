@@ -58,8 +58,7 @@ bool Premultiplied(const QImage& source, QImage* image)
     return !image->isNull() && image->bytesPerLine() == image->width() * 4;
 }
 
-void WriteTable(std::ostream& out, const char* name, const char* function,
-                const std::vector<Entry>& entries)
+void WriteTable(std::ostream& out, const char* name, const std::vector<Entry>& entries)
 {
     for (size_t i = 0; i < entries.size(); ++i) {
         out << "alignas(4) constexpr unsigned char k" << name << "Pixels" << i << "[] =\n";
@@ -72,8 +71,12 @@ void WriteTable(std::ostream& out, const char* name, const char* function,
             << ", .height = " << entries[i].image.height() << ", .pixels = k" << name << "Pixels"
             << i << "},\n";
     out << "};\n\n";
-    out << "} // namespace\n\nstd::span<const EmbeddedBitmap> " << function << "()\n{\n"
-        << "    return k" << name << ";\n}\n\nnamespace {\n\n";
+}
+
+void WriteAccessor(std::ostream& out, const char* name)
+{
+    out << "\nstd::span<const EmbeddedBitmap> Embedded" << name << "()\n{\n    return k" << name
+        << ";\n}\n";
 }
 
 } // namespace
@@ -113,9 +116,11 @@ int main(int argc, char** argv)
     std::ostringstream out;
     out << "// Written by vrk-bitmaps while the program was built.\n"
            "#include \"platform/EmbeddedBitmap.h\"\n\nnamespace {\n\n";
-    WriteTable(out, "Bitmaps", "EmbeddedBitmaps", bitmaps);
-    WriteTable(out, "StyleIcons", "EmbeddedStyleIcons", icons);
+    WriteTable(out, "Bitmaps", bitmaps);
+    WriteTable(out, "StyleIcons", icons);
     out << "} // namespace\n";
+    WriteAccessor(out, "Bitmaps");
+    WriteAccessor(out, "StyleIcons");
 
     std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
     file << out.str();
