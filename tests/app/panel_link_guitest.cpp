@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "sim/SimProcessor.h"
 #include "support/PtyPair.h"
+#include "support/qt/PumpAnswer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -181,13 +182,7 @@ void TickAndAwaitAnswer(CDevicePanel& panel)
 {
     CPanelLogic& logic = panel.Logic();
     logic.OnPumpTick(panel.Family().pumpTimerId);
-    (void)QTest::qWaitFor(
-        [&] {
-            const CSendData* head = logic.Link().Head();
-            return !logic.IsConnected() || !head || head->IsUnsent();
-        },
-        kWaitMs);
-    QCoreApplication::processEvents(); // the posted levels
+    AwaitPumpAnswer(logic);
 }
 
 bool AllMetersDark(const CDevicePanel& panel)

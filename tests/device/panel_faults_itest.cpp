@@ -3,10 +3,10 @@
 #include "model/Archive.h"
 #include "model/TarnQZLinkDoc.h"
 #include "sim/SimProcessor.h"
+#include "support/qt/PumpAnswer.h"
 #include "support/qt/RecordingView.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <functional>
@@ -149,15 +149,8 @@ protected:
     void Tick()
     {
         panel->OnPumpTick(Family().pumpTimerId);
-        QElapsedTimer guard;
-        guard.start();
-        auto inFlight = [this] {
-            const CSendData* head = panel->Link().Head();
-            return panel->IsConnected() && head && !head->IsUnsent();
-        };
-        while (inFlight() && !Struck() && guard.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, Struck() ? 5 : 0);
+        AwaitPumpAnswer(*panel, [this] { return Struck(); });
+        if (Struck()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
     void PumpWhile(const std::function<bool()>& condition, int limit = 3000)

@@ -3,6 +3,7 @@
 #include "model/Audio_Data.h"
 #include "model/TarnQZLinkDoc.h"
 #include "sim/SimProcessor.h"
+#include "support/qt/PumpAnswer.h"
 #include "support/qt/RecordingView.h"
 
 #include <QCoreApplication>
@@ -55,19 +56,7 @@ protected:
 
     const PanelFamily& Family() const { return kPanelFamilies[static_cast<size_t>(m_model)]; }
 
-    // Runs the loop until the message in flight is answered (a guard stops a broken test).
-    void AwaitAnswer()
-    {
-        QElapsedTimer guard;
-        guard.start();
-        auto waiting = [this] {
-            const CSendData* head = panel.Link().Head();
-            return panel.IsConnected() && head && !head->IsUnsent();
-        };
-        while (waiting() && guard.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        QCoreApplication::processEvents();
-    }
+    void AwaitAnswer() { AwaitPumpAnswer(panel); }
 
     // One pump turn, then its answer.
     void Tick()

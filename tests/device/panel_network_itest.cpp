@@ -4,10 +4,10 @@
 #include "model/TarnQZLinkDoc.h"
 #include "sim/SimNetworkServer.h"
 #include "sim/SimProcessor.h"
+#include "support/qt/PumpAnswer.h"
 #include "support/qt/RecordingView.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -43,15 +43,7 @@ protected:
     void Tick()
     {
         panel->OnPumpTick(Family().pumpTimerId);
-        QElapsedTimer guard;
-        guard.start();
-        auto inFlight = [this] {
-            const CSendData* head = panel->Link().Head();
-            return panel->IsConnected() && head && !head->IsUnsent();
-        };
-        while (inFlight() && guard.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        QCoreApplication::processEvents();
+        AwaitPumpAnswer(*panel);
     }
 
     void PumpWhile(const std::function<bool()>& condition, int limit = 3000)
