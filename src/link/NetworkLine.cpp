@@ -1,8 +1,8 @@
 #include "link/NetworkLine.h"
+#include "link/Deadline.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,12 +14,6 @@ namespace {
 // A command to the device server is a few bytes on an idle connection; this bounds the wait
 // for room in the socket should the connection stall.
 constexpr int kCommandWaitMs = 150;
-
-int64_t NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 ssize_t SendNoSignal(int fd, const uint8_t* bytes, size_t size)
 {
@@ -69,13 +63,9 @@ int CNetworkLine::Negotiate(int64_t deadlineMs)
         default:
             break;
         }
-        const int64_t left = deadlineMs - NowMs();
-        if (left <= 0) return EPROTO;
-        pollfd pfd{m_fd, POLLIN, 0};
-        const int n = ::poll(&pfd, 1, int(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return EPROTO;
+        const int ready = PollUntil(m_fd, POLLIN, deadlineMs);
+        if (ready < 0) return errno;
+        if (ready == 0) return EPROTO;
         const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
         if (got == 0) return ECONNRESET;
         if (got < 0) {
@@ -101,10 +91,7 @@ int CNetworkLine::SendCommand(const std::vector<uint8_t>& wire)
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return errno;
-        const int64_t left = deadline - NowMs();
-        if (left <= 0) return ETIMEDOUT;
-        pollfd pfd{m_fd, POLLOUT, 0};
-        ::poll(&pfd, 1, int(left));
+        if (PollUntil(m_fd, POLLOUT, deadline) == 0) return ETIMEDOUT;
     }
     return 0;
 }

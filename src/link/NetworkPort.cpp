@@ -1,7 +1,7 @@
 #include "link/NetworkPort.h"
+#include "link/Deadline.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -21,28 +21,16 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
     return text.size() >= n && ::strncasecmp(text.c_str(), prefix, n) == 0;
 }
 
-int64_t NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 // Waits for a non-blocking connect to finish; 0 when it is connected, else an errno value.
 int FinishConnect(int fd, int64_t deadlineMs)
 {
-    for (;;) {
-        const int64_t left = deadlineMs - NowMs();
-        if (left <= 0) return ETIMEDOUT;
-        pollfd pfd{fd, POLLOUT, 0};
-        const int n = ::poll(&pfd, 1, int(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return ETIMEDOUT;
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
-        return error;
-    }
+    const int ready = PollUntil(fd, POLLOUT, deadlineMs);
+    if (ready < 0) return errno;
+    if (ready == 0) return ETIMEDOUT;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+    return error;
 }
 
 } // namespace

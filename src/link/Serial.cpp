@@ -1,11 +1,11 @@
 #include "link/Serial.h"
 
+#include "link/Deadline.h"
 #include "link/NetworkLine.h"
 #include "link/Trace.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -60,12 +60,6 @@ uint32_t NextGeneration()
     uint32_t generation = ++g_lastGeneration;
     if (generation == 0) generation = ++g_lastGeneration;
     return generation;
-}
-
-int64_t NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 int64_t DeadlineAfter(unsigned timeoutMs)

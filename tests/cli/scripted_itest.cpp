@@ -1,6 +1,7 @@
 #include "cli/Vrkctl.h"
 #include "model/TarnQZLinkDoc.h"
 #include "sim/SimProcessor.h"
+#include "support/FilterLists.h"
 
 #include <QTemporaryDir>
 #include <fstream>
@@ -164,20 +165,10 @@ void Write(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A filter list with seven filters on, one gain beyond the processor's range.
-constexpr const char* kSevenFilters = "Filter Settings file\n"
-                                      "Filter 1: ON PK Fc 50 Hz Gain -6.0 dB Q 4.00\n"
-                                      "Filter 2: ON PK Fc 120 Hz Gain 20.0 dB Q 2.00\n"
-                                      "Filter 3: ON LS Fc 80 Hz Gain 3.0 dB\n"
-                                      "Filter 4: ON HS 6dB Fc 9000 Hz Gain -2.0 dB\n"
-                                      "Filter 5: ON PK Fc 500 Hz Gain -1.0 dB Q 1.00\n"
-                                      "Filter 6: ON PK Fc 2000 Hz Gain -1.5 dB BW Oct 0.5\n"
-                                      "Filter 7: ON PK Fc 4000 Hz Gain -2.5 dB Q 3.00\n";
-
 TEST_F(ScriptedFile, AFilterListGoesIntoAChannelAndComesBackTheSame)
 {
     const std::string list = Path("room.txt");
-    Write(list, kSevenFilters);
+    Write(list, kSevenFilterList);
     const Result set = Vrkctl({"set", file, "--rew", list, "--channel", "CH2"});
     ASSERT_EQ(set.status, 0) << set.err;
     EXPECT_NE(set.err.find("Filter 2: gain 20.0 dB is out of range; taken as 15.0 dB"),
@@ -216,7 +207,7 @@ TEST_F(ScriptedFile, AFilterListNeedsAChannelOfTheModelAndAReadableFile)
 {
     const std::string before = Bytes(file);
     const std::string list = Path("room.txt");
-    Write(list, kSevenFilters);
+    Write(list, kSevenFilterList);
     struct Case
     {
         std::vector<std::string> args;
@@ -269,7 +260,7 @@ TEST_F(ScriptedOnSim, SetOnThePortIsVerifiedAndShowsBack)
 TEST_F(ScriptedOnSim, AFilterListReachesTheProcessor)
 {
     const std::string list = dir.filePath("room.txt").toStdString();
-    Write(list, kSevenFilters);
+    Write(list, kSevenFilterList);
     const Result set = Vrkctl(
         {"set", "--port", sim.SlavePath(), "--model", "2400", "--rew", list, "--channel", "CH3"});
     ASSERT_EQ(set.status, 0) << set.err;

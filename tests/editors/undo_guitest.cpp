@@ -11,6 +11,7 @@
 #include "platform/FileDialog.h"
 #include "response/Filter.h"
 #include "response/graph/FStatic.h"
+#include "support/FilterLists.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -273,14 +274,7 @@ TEST_F(UndoTest, AFilterListIsImportedAsOneStepAndExportedTheSame)
 {
     ASSERT_NE(OpenOutputEq(0), nullptr);
     const std::string list = TempFile("room.txt");
-    WriteFile(list, "Filter Settings file\n"
-                    "Filter 1: ON PK Fc 50 Hz Gain -6.0 dB Q 4.00\n"
-                    "Filter 2: ON PK Fc 120 Hz Gain 20.0 dB Q 2.00\n"
-                    "Filter 3: ON LS Fc 80 Hz Gain 3.0 dB\n"
-                    "Filter 4: ON HS 6dB Fc 9000 Hz Gain -2.0 dB\n"
-                    "Filter 5: ON PK Fc 500 Hz Gain -1.0 dB Q 1.00\n"
-                    "Filter 6: ON PK Fc 2000 Hz Gain -1.5 dB BW Oct 0.5\n"
-                    "Filter 7: ON PK Fc 4000 Hz Gain -2.5 dB Q 3.00\n");
+    WriteFile(list, kSevenFilterList);
     ClickWithFile(m_window->ImportButton(), list);
     ASSERT_EQ(boxes.Messages().size(), 1u);
     const std::string told = boxes.Messages()[0].text;

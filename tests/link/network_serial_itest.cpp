@@ -21,14 +21,6 @@ using namespace Telnet;
 using Bytes = std::vector<uint8_t>;
 using Mode = CSimNetworkServer::Mode;
 
-Bytes AllByteValues()
-{
-    Bytes bytes(256);
-    for (int i = 0; i < 256; ++i)
-        bytes[size_t(i)] = uint8_t(i);
-    return bytes;
-}
-
 Bytes ReadPort(CSerial& port, size_t expected)
 {
     Bytes got(expected);

@@ -18,15 +18,6 @@ namespace {
 using namespace SerialResult;
 using Bytes = std::vector<uint8_t>;
 
-// Every byte value, so that any translation by the line discipline shows.
-Bytes AllByteValues()
-{
-    Bytes bytes(256);
-    for (int i = 0; i < 256; ++i)
-        bytes[size_t(i)] = uint8_t(i);
-    return bytes;
-}
-
 Bytes ReadPort(CSerial& port, size_t expected)
 {
     Bytes got;

@@ -59,6 +59,22 @@ int ExitStatus(pid_t pid)
 
 const std::string kProgram = std::string(VRK_BINARY_DIR) + "/src/vrk-sim";
 
+// A level poll to processor `id` gets a good answer frame from that processor.
+void ExpectLevelPollAnswered(CSerialEx& port, uint8_t id, const std::string& where)
+{
+    const auto poll = BuildFrame({kTypeRead, id, 0, kKindSystem, 3, 0}, std::vector<uint8_t>(8, 0));
+    const uint8_t prefix[] = {0xFF, 0xA5, 0xA5};
+    port.Write(prefix, 3, nullptr, 150);
+    port.Write(poll->Bytes(), size_t(poll->Length()), nullptr, 150);
+    ASSERT_EQ(port.SetupReadTimeouts(CSerial::EReadTimeoutBlocking), SerialResult::kSuccess);
+    uint8_t answer[1 + 11 + 12] = {};
+    size_t n = 0;
+    EXPECT_EQ(port.Read(answer, sizeof answer, &n, 3000), SerialResult::kSuccess) << where;
+    EXPECT_EQ(answer[0], 0xFF) << where;
+    EXPECT_TRUE(IsGoodFrame(std::span(answer + 1, sizeof answer - 1))) << where;
+    EXPECT_EQ(answer[3], id) << where; // its own id
+}
+
 TEST(VrkSim, PrintsItsDeviceAnswersThereAndStopsOnSignal)
 {
     const Child child = Launch({kProgram, "--model", "2400", "--id", "9", "--ident", "QZ_P_V1.3"});
@@ -68,17 +84,7 @@ TEST(VrkSim, PrintsItsDeviceAnswersThereAndStopsOnSignal)
 
     CSerialEx port;
     ASSERT_EQ(port.Open(path), SerialResult::kSuccess);
-    const auto poll = BuildFrame({kTypeRead, 9, 0, kKindSystem, 3, 0}, std::vector<uint8_t>(8, 0));
-    const uint8_t prefix[] = {0xFF, 0xA5, 0xA5};
-    port.Write(prefix, 3, nullptr, 150);
-    port.Write(poll->Bytes(), size_t(poll->Length()), nullptr, 150);
-    ASSERT_EQ(port.SetupReadTimeouts(CSerial::EReadTimeoutBlocking), SerialResult::kSuccess);
-    uint8_t answer[1 + 11 + 12] = {};
-    size_t n = 0;
-    EXPECT_EQ(port.Read(answer, sizeof answer, &n, 3000), SerialResult::kSuccess);
-    EXPECT_EQ(answer[0], 0xFF);
-    EXPECT_TRUE(IsGoodFrame(std::span(answer + 1, sizeof answer - 1)));
-    EXPECT_EQ(answer[3], 9); // its own id
+    ExpectLevelPollAnswered(port, 9, path);
     port.Close();
 
     ::kill(child.pid, SIGTERM);
@@ -99,18 +105,7 @@ TEST(VrkSim, ServesTheProcessorOnATcpPort)
 
         CSerialEx port;
         ASSERT_EQ(port.Open(name, 0, 0, true), SerialResult::kSuccess) << name;
-        const auto poll =
-            BuildFrame({kTypeRead, 4, 0, kKindSystem, 3, 0}, std::vector<uint8_t>(8, 0));
-        const uint8_t prefix[] = {0xFF, 0xA5, 0xA5};
-        port.Write(prefix, 3, nullptr, 150);
-        port.Write(poll->Bytes(), size_t(poll->Length()), nullptr, 150);
-        ASSERT_EQ(port.SetupReadTimeouts(CSerial::EReadTimeoutBlocking), SerialResult::kSuccess);
-        uint8_t answer[1 + 11 + 12] = {};
-        size_t n = 0;
-        EXPECT_EQ(port.Read(answer, sizeof answer, &n, 3000), SerialResult::kSuccess) << name;
-        EXPECT_EQ(answer[0], 0xFF) << name;
-        EXPECT_TRUE(IsGoodFrame(std::span(answer + 1, sizeof answer - 1))) << name;
-        EXPECT_EQ(answer[3], 4) << name;
+        ExpectLevelPollAnswered(port, 4, name);
         port.Close();
 
         ::kill(child.pid, SIGTERM);

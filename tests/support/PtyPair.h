@@ -27,3 +27,12 @@ private:
     int m_slave = -1;
     std::string m_slavePath;
 };
+
+// Every byte value, so that any translation on the way (line discipline, Telnet) shows.
+inline std::vector<uint8_t> AllByteValues()
+{
+    std::vector<uint8_t> bytes(256);
+    for (int i = 0; i < 256; ++i)
+        bytes[size_t(i)] = uint8_t(i);
+    return bytes;
+}
