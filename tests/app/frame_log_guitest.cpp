@@ -5,12 +5,11 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "sim/SimProcessor.h"
+#include "support/qt/PanelTestDir.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -38,18 +37,6 @@ int Find(const QStringList& lines, const char* text, int from = 0)
 class FrameLogTest : public ::testing::Test
 {
 protected:
-    FrameLogTest()
-    {
-        m_oldDir = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        Hooks() = PanelHooks{};
-    }
-    ~FrameLogTest() override
-    {
-        Hooks() = PanelHooks{};
-        SetFileDialogHandler({});
-        QDir::setCurrent(m_oldDir);
-    }
     // Opens the log from the panel's menu command, then connects the panel to the simulator.
     CFrameLogWnd& OpenLogAndConnect(CSimProcessor& sim, CQZ2_4View& panel)
     {
@@ -68,11 +55,9 @@ protected:
         QTest::mouseClick(log.Control(id), Qt::LeftButton);
     }
 
-    QTemporaryDir dir;
     CMessageBoxRecorder boxes;
 
-private:
-    QString m_oldDir;
+    PanelTestDir dir; // last: set up after the other members, undone before they go
 };
 
 TEST_F(FrameLogTest, AConnectIsListedInOrderWithPollsOnlyWhenAskedFor)

@@ -13,10 +13,9 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "response/graph/FStatic.h"
+#include "support/qt/PanelTestDir.h"
 
-#include <QDir>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -64,19 +63,6 @@ private:
 class PanelTest : public ::testing::Test
 {
 protected:
-    PanelTest()
-    {
-        m_oldDir = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        Hooks() = PanelHooks{};
-    }
-    ~PanelTest() override
-    {
-        Hooks() = PanelHooks{};
-        SetFileDialogHandler({});
-        QDir::setCurrent(m_oldDir);
-    }
-
     std::string Path(const std::string& name) const
     {
         return dir.filePath(QString::fromStdString(name)).toStdString();
@@ -107,12 +93,10 @@ protected:
         return static_cast<CTestEditor*>(panel.Editor(slot));
     }
 
-    QTemporaryDir dir;
     CMessageBoxRecorder boxes;
     std::vector<CTestEditor*> made;
 
-private:
-    QString m_oldDir;
+    PanelTestDir dir; // last: set up after the other members, undone before they go
 };
 
 std::vector<int> AllIds(const PanelLayout& layout, const PanelFamily& family)

@@ -9,12 +9,11 @@
 #include "platform/MessageBox.h"
 #include "sim/SimProcessor.h"
 #include "support/PtyPair.h"
+#include "support/qt/PanelTestDir.h"
 #include "support/qt/PumpAnswer.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -50,17 +49,6 @@ private:
 class PanelLinkTest : public ::testing::Test
 {
 protected:
-    PanelLinkTest()
-    {
-        m_oldDir = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        Hooks() = PanelHooks{};
-    }
-    ~PanelLinkTest() override
-    {
-        Hooks() = PanelHooks{};
-        QDir::setCurrent(m_oldDir);
-    }
     void ConnectTo(const std::string& path, int deviceId = 1)
     {
         Hooks().choosePort = [path, deviceId](CDevicePanel&, const std::string&) {
@@ -79,11 +67,9 @@ protected:
         return button ? button->text() : QString();
     }
 
-    QTemporaryDir dir;
     CMessageBoxRecorder boxes;
 
-private:
-    QString m_oldDir;
+    PanelTestDir dir; // last: set up after the other members, undone before they go
 };
 
 constexpr int kWaitMs = 20000; // a safety net only; nothing here is timed

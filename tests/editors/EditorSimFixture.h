@@ -6,9 +6,8 @@
 #include "editors/EditorWindows.h"
 #include "platform/MessageBox.h"
 #include "sim/SimProcessor.h"
+#include "support/qt/PanelTestDir.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -22,18 +21,10 @@ class EditorSimFixture : public ::testing::Test
 protected:
     static constexpr int kWaitMs = 20000; // a safety net only; nothing here is timed
 
-    EditorSimFixture()
-    {
-        m_oldDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-        Hooks() = PanelHooks{};
-        InstallEditorWindows();
-    }
+    EditorSimFixture() { InstallEditorWindows(); }
     ~EditorSimFixture() override
     {
         m_panel.reset(); // the port closes before the processor goes
-        Hooks() = PanelHooks{};
-        QDir::setCurrent(m_oldDir);
     }
 
     // A processor of the model and its panel, connected, showing the processor's working state.
@@ -83,8 +74,7 @@ protected:
     CMessageBoxRecorder boxes;
 
 private:
-    QTemporaryDir m_dir;
-    QString m_oldDir;
     std::unique_ptr<CSimProcessor> m_sim; // outlives the panel, whose port closes first
     std::unique_ptr<CDevicePanel> m_panel;
+    PanelTestDir m_dir; // last: set up after the other members, undone before they go
 };

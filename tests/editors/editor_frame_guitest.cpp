@@ -7,11 +7,10 @@
 #include "editors/Fader.h"
 #include "editors/TabbedEditorWindow.h"
 #include "model/Audio_Data.h"
+#include "support/qt/PanelTestDir.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -21,18 +20,7 @@ namespace {
 class EditorFrameTest : public ::testing::Test
 {
 protected:
-    EditorFrameTest()
-    {
-        m_oldDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-        Hooks() = PanelHooks{};
-        InstallEditorWindows();
-    }
-    ~EditorFrameTest() override
-    {
-        Hooks() = PanelHooks{};
-        QDir::setCurrent(m_oldDir);
-    }
+    EditorFrameTest() { InstallEditorWindows(); }
 
     static CEditorWindow* WindowOf(CDevicePanel& panel, EditorSlot slot)
     {
@@ -44,8 +32,7 @@ protected:
     }
 
 private:
-    QTemporaryDir m_dir;
-    QString m_oldDir;
+    PanelTestDir m_dir; // last: set up after the other members, undone before they go
 };
 
 TEST_F(EditorFrameTest, EveryModelOpensItsTabbedWindowsWithAChannelBoxPerChannel)

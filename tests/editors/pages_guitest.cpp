@@ -17,12 +17,11 @@
 #include "model/Audio_Data.h"
 #include "platform/MessageBox.h"
 #include "sim/SimProcessor.h"
+#include "support/qt/PanelTestDir.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QFocusEvent>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -41,18 +40,7 @@ constexpr int kLimitTab = 3;
 class PagesTest : public ::testing::Test
 {
 protected:
-    PagesTest()
-    {
-        m_oldDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-        Hooks() = PanelHooks{};
-        InstallEditorWindows();
-    }
-    ~PagesTest() override
-    {
-        Hooks() = PanelHooks{};
-        QDir::setCurrent(m_oldDir);
-    }
+    PagesTest() { InstallEditorWindows(); }
 
     // The page a panel's editor button shows (the window is opened on that page).
     template <class Page> static Page* Open(CDevicePanel& panel, bool input, int channel, int tab)
@@ -98,8 +86,7 @@ protected:
     CMessageBoxRecorder boxes;
 
 private:
-    QTemporaryDir m_dir;
-    QString m_oldDir;
+    PanelTestDir m_dir; // last: set up after the other members, undone before they go
 };
 
 TEST_F(PagesTest, GainFaderEndsReadPlusTwelveAndMinusFortyAndTheCurveFollows)

@@ -6,7 +6,7 @@
 #include "sim/SimProcessor.h"
 
 #include "device/Settings.h"
-#include <QDir>
+#include "support/qt/PanelTestDir.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -45,16 +45,8 @@ protected:
     ManageTest()
     {
         m_oldSettings = CSettings::UseFile(settingsDir.filePath(QStringLiteral("VRK.conf")));
-        m_oldDir = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        Hooks() = PanelHooks{};
     }
-    ~ManageTest() override
-    {
-        Hooks() = PanelHooks{};
-        QDir::setCurrent(m_oldDir);
-        CSettings::UseFile(m_oldSettings);
-    }
+    ~ManageTest() override { CSettings::UseFile(m_oldSettings); }
 
     // A panel of the model (0 or 3) connected to the processor, its first recall applied and
     // nothing left to send.
@@ -93,13 +85,14 @@ protected:
     }
 
     static constexpr int sim_id = 1;
-    QTemporaryDir dir;
     QTemporaryDir settingsDir;
     CMessageBoxRecorder boxes;
 
 private:
-    QString m_oldDir;
     QString m_oldSettings;
+
+protected:
+    PanelTestDir dir; // last: set up after the other members, undone before they go
 };
 
 } // namespace manage_test
