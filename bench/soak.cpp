@@ -267,9 +267,7 @@ public:
         CTarnQZLinkDoc bank;
         if (bank.LoadBankFile(backup) != CTarnQZLinkDoc::FileStatus::ok)
             return Fail("the backup file is not readable");
-        for (int p = 1; p <= 30; ++p)
-            Same(Texts(bank.ProgramBank()[size_t(p - 1)].m_program, Family()),
-                 Texts(m_sim->Program(p), Family()), "backup file against the processor", true);
+        SameBankAsProcessor(bank, "backup file against the processor");
 
         // A changed bank goes back: new names, gains and a band frequency in every program.
         for (int p = 1; p <= 30; ++p) {
@@ -294,9 +292,7 @@ public:
         CTarnQZLinkDoc sent;
         if (sent.LoadBankFile(restore) != CTarnQZLinkDoc::FileStatus::ok)
             return Fail("the restored bank is not readable");
-        for (int p = 1; p <= 30; ++p)
-            Same(Texts(sent.ProgramBank()[size_t(p - 1)].m_program, Family()),
-                 Texts(m_sim->Program(p), Family()), "processor after a restore", true);
+        SameBankAsProcessor(sent, "processor after a restore");
         return true;
     }
 
@@ -328,6 +324,14 @@ private:
         std::fprintf(stderr, "soak: %s: %s\n", Label().c_str(), what.c_str());
         ++mismatches;
         return false;
+    }
+
+    // Every program of the bank against the processor's.
+    void SameBankAsProcessor(const CTarnQZLinkDoc& bank, const char* when)
+    {
+        for (int p = 1; p <= 30; ++p)
+            Same(Texts(bank.ProgramBank()[size_t(p - 1)].m_program, Family()),
+                 Texts(m_sim->Program(p), Family()), when, true);
     }
 
     bool Same(const std::vector<std::string>& panel, const std::vector<std::string>& held,
