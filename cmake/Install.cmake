@@ -18,6 +18,16 @@ foreach(program vrk vrkctl vrk-sim)
     endif()
   endif()
 endforeach()
+# The printer module, beside the libraries, where the programs look for it (src/CMakeLists.txt).
+if(TARGET vrk_print)
+  install(TARGETS vrk_print LIBRARY DESTINATION ${VRK_MODULE_DIR})
+  if(VRK_STRIP_INSTALL)
+    install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                    --remove-section=.comment
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VRK_MODULE_DIR}/$<TARGET_FILE_NAME:vrk_print>\"
+                    COMMAND_ERROR_IS_FATAL ANY)")
+  endif()
+endif()
 
 install(FILES ${dist}/${VRK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 configure_file(${dist}/${VRK_APP_ID}.metainfo.xml.in ${generated}/${VRK_APP_ID}.metainfo.xml

@@ -7,8 +7,8 @@
 #include "response/graph/GraphMath.h"
 
 #include <QFontMetrics>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 
 namespace {
 
@@ -123,13 +123,13 @@ CAudio_Channel& CCurveReport::CopyInto(CAudio_Data& curves, const Channel& chann
 
 int CCurveReport::Mm(double mm) const
 {
-    return static_cast<int>(mm * m_pPrinter->logicalDpiY() / kMmPerInch);
+    return static_cast<int>(mm * m_pDevice->logicalDpiY() / kMmPerInch);
 }
 
 void CCurveReport::OnBeginPrinting(PrintInfo& info)
 {
     CListCtrlPrint::OnBeginPrinting(info);
-    m_pPrinter = info.printer;
+    m_pDevice = info.device;
     m_nTablePages = info.maxPage;
     info.maxPage = m_nTablePages + CurvePages(m_family);
     m_nPlots = 0;
@@ -232,7 +232,7 @@ void CCurveReport::DrawLegendTable(QPainter& painter, const QRect& area)
                                        {"Gain", 18},      {"Delay", 20},   {"Polarity", 18},
                                        {"High-pass", 40}, {"Low-pass", 40}};
     painter.setFont(Font(8.5, true));
-    const int rowHeight = QFontMetrics(painter.font(), m_pPrinter).height() * 3 / 2;
+    const int rowHeight = QFontMetrics(painter.font(), m_pDevice).height() * 3 / 2;
     auto cellRect = [&](int column, int y) {
         int x = area.left();
         for (int c = 0; c < column; ++c)
@@ -332,7 +332,7 @@ void CCurveReport::DrawKey(QPainter& painter, int x, int y, const QColor& colour
     painter.drawLine(x, y, x + Mm(8), y);
     painter.setPen(kTitleText);
     painter.setFont(Font(8));
-    const QFontMetrics metrics(painter.font(), m_pPrinter);
+    const QFontMetrics metrics(painter.font(), m_pDevice);
     painter.drawText(QPoint(x + Mm(10), y + metrics.ascent() / 2 - metrics.descent() / 2), text);
 }
 
@@ -360,7 +360,7 @@ void CCurveReport::DrawAxes(QPainter& painter, const QRect& plot)
 {
     painter.setFont(Font(7));
     painter.setPen(kQuietText);
-    const QFontMetrics metrics(painter.font(), m_pPrinter);
+    const QFontMetrics metrics(painter.font(), m_pDevice);
     const int gap = Mm(1.2);
     const PlotRect& graphPlot = m_graph->Plot();
     const auto& gridX = m_graph->GridPos();

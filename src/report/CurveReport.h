@@ -59,7 +59,7 @@ private:
     const PanelFamily& m_family;
     std::unique_ptr<CAudio_Data> m_data;
     std::unique_ptr<CFStatic> m_graph;
-    QPrinter* m_pPrinter = nullptr;
+    QPaintDevice* m_pDevice = nullptr; // the printer or file the pages are drawn on
     int m_nTablePages = 0;
     int m_nPlots = 0;
 };

@@ -3,8 +3,8 @@
 #include "report/ListPageLayout.h"
 
 #include <QFontMetrics>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 
 namespace {
 
@@ -62,8 +62,8 @@ bool CListCtrlPrint::OnPreparePrinting(PrintInfo& info)
 
 QRect CListCtrlPrint::PageArea(const PrintInfo& info) const
 {
-    const int dpiX = info.printer->logicalDpiX();
-    const int dpiY = info.printer->logicalDpiY();
+    const int dpiX = info.device->logicalDpiX();
+    const int dpiY = info.device->logicalDpiY();
     return info.drawRect.adjusted(
         ToDevice(m_marginsMm.left(), dpiX), ToDevice(m_marginsMm.top(), dpiY),
         -ToDevice(m_marginsMm.right(), dpiX), -ToDevice(m_marginsMm.bottom(), dpiY));
@@ -71,16 +71,16 @@ QRect CListCtrlPrint::PageArea(const PrintInfo& info) const
 
 void CListCtrlPrint::OnBeginPrinting(PrintInfo& info)
 {
-    m_pPrinter = info.printer;
+    m_pDevice = info.device;
     m_bodyFont = QFont(m_texts[bodyFontName]);
     m_bodyFont.setPointSizeF(8);
     m_headerFont = QFont(m_texts[headerFontName]);
     m_headerFont.setPointSizeF(12);
     m_footerFont = QFont(m_texts[footerFontName]);
     m_footerFont.setPointSizeF(m_dFooterPoints);
-    m_nRuleWidth = std::max(1, m_pPrinter->logicalDpiX() / 300);
+    m_nRuleWidth = std::max(1, m_pDevice->logicalDpiX() / 300);
 
-    const QFontMetrics body(m_bodyFont, m_pPrinter);
+    const QFontMetrics body(m_bodyFont, m_pDevice);
     m_nLineHeight = body.size(Qt::TextSingleLine, QStringLiteral("X")).height() + 4;
 
     const QRect area = PageArea(info);
@@ -90,7 +90,7 @@ void CListCtrlPrint::OnBeginPrinting(PrintInfo& info)
 
     // The page number is measured at its widest: there are never more pages than rows.
     m_nHeaderHeight = HeaderRects(area, m_nItems, m_nItems, nullptr, nullptr).height();
-    const QFontMetrics footer(m_footerFont, m_pPrinter);
+    const QFontMetrics footer(m_footerFont, m_pDevice);
     m_nFooterHeight = footer.boundingRect(area, kWrapLeft, Lines(m_texts[footerText])).height() + 2;
     const int tableHeight = area.height() - m_nHeaderHeight - m_nLineHeight - m_nFooterHeight;
     m_nRowsPerPage = listprint::RowsPerPage(tableHeight, m_nLineHeight);
@@ -114,7 +114,7 @@ QString CListCtrlPrint::PageText(int page, int pages) const
 QRect CListCtrlPrint::HeaderRects(const QRect& area, int page, int pages, QRect* pageRect,
                                   QRect* textRect) const
 {
-    const QFontMetrics metrics(m_headerFont, m_pPrinter);
+    const QFontMetrics metrics(m_headerFont, m_pDevice);
     QRect number(area.topRight(), area.topRight());
     if (!m_texts[pageFormat].isEmpty())
         number = metrics.boundingRect(area, kWrapRight, PageText(page, pages));

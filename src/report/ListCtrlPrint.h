@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+class QPaintDevice;
+
 // Prints the rows and columns of a report-style list as a ruled table, with a header above and a
 // footer below, paginated to the printable area: column positions in the list's proportions
 // across the printable width, the empty ruled grid down the last page.
@@ -70,7 +72,7 @@ private:
     QFont m_bodyFont;
     QFont m_headerFont;
     QFont m_footerFont;
-    QPrinter* m_pPrinter = nullptr;
+    QPaintDevice* m_pDevice = nullptr; // the printer or file the pages are drawn on
     int m_nLineHeight = 0;
     int m_nRuleWidth = 1;
     std::vector<int> m_columnPos;

@@ -2,12 +2,11 @@
 
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "report/PrintTarget.h"
 
 #include <QCoreApplication>
-#include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 
 #include <algorithm>
 
@@ -19,13 +18,11 @@ CPrinterJob::PrintDialogHandler& DialogHandler()
     return handler;
 }
 
-bool RunPrintDialog(QPrinter& printer, int minPage, int maxPage, QWidget* parent)
+bool RunPrintDialog(CPrintTarget& target, int minPage, int maxPage, QWidget* parent)
 {
-    if (const auto& handler = DialogHandler()) return handler(printer, minPage, maxPage);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setMinMax(minPage, maxPage);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    return dialog.exec() == QDialog::Accepted;
+    const auto& handler = DialogHandler();
+    if (handler && target.Printer()) return handler(*target.Printer(), minPage, maxPage);
+    return target.RunDialog(parent, minPage, maxPage);
 }
 
 } // namespace
@@ -37,19 +34,21 @@ CPrinterJob::PrintDialogHandler CPrinterJob::SetPrintDialogHandler(PrintDialogHa
 
 PrintStatus CPrinterJob::OnFilePrint()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    return Run(printer, false);
+    QString error;
+    const std::unique_ptr<CPrintTarget> printer = MakePrinterTarget(&error);
+    if (!printer) {
+        // Without the printer module (a damaged installation) nothing can be printed.
+        qWarning("vrk: no printer module: %s", qPrintable(error));
+        if (m_bShowFailures)
+            ShowMessageBox(kFailedToStartText, MB_OK | MB_ICONWARNING, {}, m_pParent);
+        return PrintStatus::failedToStart;
+    }
+    return Run(*printer, false);
 }
 
 PrintStatus CPrinterJob::PrintToPdf(const QString& path)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    // The margins are the job's own, measured from the paper's edge.
-    printer.setFullPage(true);
-    return Run(printer, true);
+    return Run(*MakePdfTarget(path), true);
 }
 
 void CPrinterJob::OnPrint(QPainter&, PrintInfo&) {}
@@ -66,20 +65,19 @@ bool CPrinterJob::OnPreparePrinting(PrintInfo& info)
 bool CPrinterJob::DoPreparePrinting(PrintInfo& info)
 {
     if (info.direct) return true;
+    if (!m_pTarget) return false; // only a running job has a printer to ask about
     const int maxPage = info.maxPage == PrintInfo::kUnknownPage ? 0xffff : info.maxPage;
-    if (!RunPrintDialog(*info.printer, info.minPage, maxPage, m_pParent) ||
-        !info.printer->isValid()) {
+    if (!RunPrintDialog(*m_pTarget, info.minPage, maxPage, m_pParent) || !m_pTarget->IsValid()) {
         m_bCancelled = true;
         return false;
     }
     return true;
 }
 
-bool CPrinterJob::ChooseOutputFile(QPrinter& printer)
+bool CPrinterJob::ChooseOutputFile(CPrintTarget& target)
 {
     // A printer output to a file without a name yet: the operator names the file.
-    if (printer.outputFormat() != QPrinter::PdfFormat || !printer.outputFileName().isEmpty())
-        return true;
+    if (!target.NeedsFileName()) return true;
     FileDialogRequest request;
     request.save = true;
     request.title = "Print to File";
@@ -87,55 +85,56 @@ bool CPrinterJob::ChooseOutputFile(QPrinter& printer)
     request.filter = "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*||";
     const std::optional<std::string> chosen = ChooseFile(request, m_pParent);
     if (!chosen) return false;
-    printer.setOutputFileName(QString::fromStdString(*chosen));
+    target.SetFileName(QString::fromStdString(*chosen));
     return true;
 }
 
-PrintStatus CPrinterJob::Run(QPrinter& printer, bool direct)
+PrintStatus CPrinterJob::Run(CPrintTarget& target, bool direct)
 {
     m_bCancelled = false;
+    m_pTarget = &target;
     PrintInfo info;
-    info.printer = &printer;
+    info.device = &target.Device();
     info.direct = direct;
-    if (!OnPreparePrinting(info))
-        return m_bCancelled ? PrintStatus::cancelled : PrintStatus::nothingToPrint;
-    if (!direct && !ChooseOutputFile(printer)) return PrintStatus::cancelled;
+    const bool prepared = OnPreparePrinting(info);
+    m_pTarget = nullptr;
+    if (!prepared) return m_bCancelled ? PrintStatus::cancelled : PrintStatus::nothingToPrint;
+    if (!direct && !ChooseOutputFile(target)) return PrintStatus::cancelled;
 
-    printer.setDocName(m_strDocName);
-    info.drawRect = QRect(0, 0, printer.width(), printer.height());
+    target.SetDocName(m_strDocName);
+    info.drawRect = QRect(0, 0, info.device->width(), info.device->height());
     OnBeginPrinting(info);
 
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!painter.begin(info.device)) {
         OnEndPrinting(info);
         if (m_bShowFailures)
             ShowMessageBox(kFailedToStartText, MB_OK | MB_ICONWARNING, {}, m_pParent);
         return PrintStatus::failedToStart;
     }
-    const bool completed = PrintPages(painter, info);
-    if (!completed) printer.abort();
+    const bool completed = PrintPages(painter, info, target);
+    if (!completed) target.Abort();
     painter.end();
     OnEndPrinting(info);
     return completed ? PrintStatus::printed : PrintStatus::abandoned;
 }
 
-bool CPrinterJob::PrintPages(QPainter& painter, PrintInfo& info)
+bool CPrinterJob::PrintPages(QPainter& painter, PrintInfo& info, const CPrintTarget& target)
 {
-    const QPrinter& printer = *info.printer;
     const int last = info.maxPage == PrintInfo::kUnknownPage ? 0xffff : info.maxPage;
     int from = info.minPage;
     int to = last;
-    if (printer.fromPage() > 0) {
-        from = std::max(printer.fromPage(), info.minPage);
-        to = std::min(printer.toPage() > 0 ? printer.toPage() : last, last);
+    if (target.FromPage() > 0) {
+        from = std::max(target.FromPage(), info.minPage);
+        to = std::min(target.ToPage() > 0 ? target.ToPage() : last, last);
     }
-    const bool backwards = printer.pageOrder() == QPrinter::LastPageFirst;
+    const bool backwards = target.LastPageFirst();
     const int step = backwards ? -1 : 1;
     bool first = true;
     for (int page = backwards ? to : from; backwards ? page >= from : page <= to; page += step) {
         // Without a known last page, only page 1 is printed.
         if (info.maxPage == PrintInfo::kUnknownPage && page != 1) break;
-        if (!first && !info.printer->newPage()) return false;
+        if (!first && !info.device->newPage()) return false;
         first = false;
         info.currentPage = page;
         painter.save();

@@ -5,6 +5,8 @@
 #include <functional>
 #include <utility>
 
+class CPrintTarget;
+class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
 class QWidget;
@@ -15,8 +17,8 @@ struct PrintInfo
 {
     static constexpr int kUnknownPage = 0;
 
-    QPrinter* printer = nullptr;
-    bool direct = false; // printing to a file chosen beforehand: no print dialog
+    QPagedPaintDevice* device = nullptr; // where the pages are drawn
+    bool direct = false;                 // printing to a file chosen beforehand: no print dialog
     int minPage = 1;
     int maxPage = kUnknownPage;
     int currentPage = 1;
@@ -75,12 +77,13 @@ protected:
     QWidget* Parent() const { return m_pParent; }
 
 private:
-    PrintStatus Run(QPrinter& printer, bool direct);
-    bool ChooseOutputFile(QPrinter& printer);
-    bool PrintPages(QPainter& painter, PrintInfo& info);
+    PrintStatus Run(CPrintTarget& target, bool direct);
+    bool ChooseOutputFile(CPrintTarget& target);
+    bool PrintPages(QPainter& painter, PrintInfo& info, const CPrintTarget& target);
 
     QString m_strDocName = QStringLiteral("senza nome");
     QWidget* m_pParent = nullptr;
+    CPrintTarget* m_pTarget = nullptr; // while the job runs
     bool m_bCancelled = false;
     bool m_bShowFailures = true;
 };

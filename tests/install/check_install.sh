@@ -36,6 +36,12 @@ done
 for program in vrk vrkctl vrk-sim; do
   [ -x "$root/bin/$program" ] || fail "$program is not executable"
 done
+# Print support comes with the printer module, which vrk loads when it prints, not at its start.
+[ -n "$(find "$root/lib" -path '*/vrk/libvrk_print.so' -type f)" ] ||
+  fail "not installed: the printer module"
+if readelf -d "$root/bin/vrk" | grep -q 'libQt6PrintSupport'; then
+  fail "vrk links print support at its start"
+fi
 
 # Each PNG holds the size its folder names (width and height in the IHDR chunk).
 for size in 16 22 24 32 48 64 128 256; do

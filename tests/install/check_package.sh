@@ -24,12 +24,13 @@ for path in ./usr/bin/vrk ./usr/bin/vrkctl ./usr/bin/vrk-sim \
   ./usr/share/bash-completion/completions/vrkctl ./usr/share/doc/vrk/copyright; do
   grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
 done
+grep -q ' \./usr/lib/.*vrk/libvrk_print\.so$' <<<"$contents" || fail "the package lacks the printer module"
 # Everything belongs to root and nothing is writable by others.
 if grep -v ' root/root ' <<<"$contents" | grep -q .; then fail "files not owned by root"; fi
 if awk '{print $1}' <<<"$contents" | grep -q '^........w'; then fail "world-writable files"; fi
 
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in libqt6widgets6 libqt6serialport6 libc6 fonts-liberation \
+for needed in libqt6widgets6 libqt6printsupport6 libqt6serialport6 libc6 fonts-liberation \
   fonts-wqy-microhei; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done

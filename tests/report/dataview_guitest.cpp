@@ -197,6 +197,8 @@ TEST_F(DataView, TheReportWithCurvesHasOnePlotPerChannel)
         const int pages = PdfPageCount(path);
         EXPECT_EQ(pages, 1 + CCurveReport::CurvePages(family));
         EXPECT_EQ(pages, 1 + 1 + (channels + 2) / 3);
+        // The plots are lines on the paper, as on a printer, not pictures of the screen's graph.
+        EXPECT_EQ(PdfImageCount(path), 0);
         const QString text = PdfText(path);
         ExpectReportText(PdfText(path, 1, 1), family);
         EXPECT_EQ(text.count("Response of CH_"), channels);

@@ -1,13 +1,13 @@
 #include "response/graph/MemDC.h"
 
-#include <QPaintDevice>
+#include <QPagedPaintDevice>
 
 #include <cstring>
 
 bool CMemDC::IsPrinter(const QPainter& target)
 {
-    const QPaintDevice* device = target.device();
-    return device && device->devType() == QInternal::Printer;
+    // A printer or a PDF file: both are paged devices, drawn on directly.
+    return dynamic_cast<const QPagedPaintDevice*>(target.device()) != nullptr;
 }
 
 CMemDC::CMemDC(QPainter& target, const QRect& rect, const QColor& background, QImage* buffer)

@@ -74,6 +74,14 @@ int PdfPageCount(const QString& pdf)
     return InfoField(pdf, QStringLiteral("Pages")).toInt();
 }
 
+int PdfImageCount(const QString& pdf)
+{
+    // `pdfimages -list`: two heading lines, then one line per picture.
+    const QString list = Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    if (list.isEmpty()) return -1;
+    return static_cast<int>(list.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size()) - 2;
+}
+
 QString PdfTitle(const QString& pdf)
 {
     return InfoField(pdf, QStringLiteral("Title"));

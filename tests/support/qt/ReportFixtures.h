@@ -9,8 +9,10 @@ class CAudio_Data;
 void FillDemoSettings(CAudio_Data& data);
 
 // What poppler-utils read from a PDF: its text (pdftotext, page order kept), its page count
-// (pdfinfo) and a page as a picture (pdftoppm). Empty / 0 / null when the tool fails.
+// (pdfinfo), a page as a picture (pdftoppm) and the pictures it holds (pdfimages; lines and
+// text are none). Empty / 0 / null / -1 when the tool fails.
 QString PdfText(const QString& pdf, int firstPage = 0, int lastPage = 0);
 int PdfPageCount(const QString& pdf);
 QString PdfTitle(const QString& pdf);
 QImage PdfPage(const QString& pdf, int page, int dpi);
+int PdfImageCount(const QString& pdf);

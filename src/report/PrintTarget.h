@@ -1,0 +1,51 @@
+#pragma once
+#include <QString>
+
+#include <memory>
+
+class QPagedPaintDevice;
+class QPrinter;
+class QWidget;
+
+// Where a print job draws its pages: a printer chosen in the print dialog, or a PDF file. The
+// printer lives in the printer module (src/report/printer), which the program loads only when
+// it prints: print support costs every start of the program its loading and linking otherwise.
+// The module is built from this header with the program; the factory's name carries the
+// interface's version, so a module of another build is refused instead of called.
+class CPrintTarget
+{
+public:
+    CPrintTarget() = default;
+    virtual ~CPrintTarget() = default;
+    CPrintTarget(const CPrintTarget&) = delete;
+    CPrintTarget& operator=(const CPrintTarget&) = delete;
+
+    virtual QPagedPaintDevice& Device() = 0;
+    // The print dialog with the job's page range; false for Cancel.
+    virtual bool RunDialog(QWidget* parent, int minPage, int maxPage) = 0;
+    // Whether the chosen printer can print.
+    virtual bool IsValid() const = 0;
+    // The printer behind the dialog, for the tests' stand-in for it; none for a PDF file.
+    virtual QPrinter* Printer() { return nullptr; }
+
+    // The pages chosen in the dialog: from 0 for every page, to 0 for up to the last one.
+    virtual int FromPage() const { return 0; }
+    virtual int ToPage() const { return 0; }
+    virtual bool LastPageFirst() const { return false; }
+    // A printer that writes to a file it has no name for yet: the job asks the operator.
+    virtual bool NeedsFileName() const { return false; }
+    virtual void SetFileName(const QString&) {}
+    virtual void SetDocName(const QString& name) = 0;
+    // Gives up the document after a page could not be started.
+    virtual void Abort() {}
+};
+
+// The module's one export.
+#define VRK_PRINTER_FACTORY vrk_print_create_printer_v1
+using PrinterFactory = CPrintTarget* (*)();
+
+// A PDF file of A4 pages, drawn from the paper's edge, at the printer's high resolution.
+std::unique_ptr<CPrintTarget> MakePdfTarget(const QString& path);
+// The default printer from the printer module; null with the reason in `error` when the module
+// cannot be loaded.
+std::unique_ptr<CPrintTarget> MakePrinterTarget(QString* error);
