@@ -78,6 +78,10 @@ const std::string& ScratchDir()
 Run Spawn(const std::vector<std::string>& args)
 {
     Run run;
+    // Made here, in the parent: every run shares the one scratch home, so that the runs after
+    // the first find the settings a returning user has.
+    const std::string& home = ScratchDir();
+    const std::string work = home + "/work";
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return run;
     const auto start = std::chrono::steady_clock::now();
@@ -87,9 +91,9 @@ Run Spawn(const std::vector<std::string>& args)
         close(pipeFds[0]);
         close(pipeFds[1]);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("XDG_CONFIG_HOME", ScratchDir().c_str(), 1);
-        setenv("VRK_DIR", (ScratchDir() + "/work").c_str(), 1);
-        if (chdir(ScratchDir().c_str()) != 0) _exit(126);
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        setenv("VRK_DIR", work.c_str(), 1);
+        if (chdir(home.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
