@@ -11,7 +11,8 @@ class QWidget;
 // printer lives in the printer module (src/report/printer), which the program loads only when
 // it prints: print support costs every start of the program its loading and linking otherwise.
 // The module is built from this header with the program; the factory's name carries the
-// interface's version, so a module of another build is refused instead of called.
+// version of this interface (raise it with any change to the class), so that a module left
+// from another version is refused instead of called.
 class CPrintTarget
 {
 public:
