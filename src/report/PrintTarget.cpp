@@ -1,6 +1,7 @@
 #include "report/PrintTarget.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QPageLayout>
 #include <QPageSize>
@@ -44,18 +45,28 @@ std::unique_ptr<CPrintTarget> MakePdfTarget(const QString& path)
     return std::make_unique<CPdfTarget>(path);
 }
 
-std::unique_ptr<CPrintTarget> MakePrinterTarget(QString* error)
+std::unique_ptr<CPrintTarget> MakePrinterTarget(const QString& modulePath, QString* error)
 {
-    // The module stays loaded once it is: QLibrary unloads only when told to.
-    static PrinterFactory factory = nullptr;
-    if (!factory) {
-        QLibrary module(PrinterModulePath());
+    QString reason;
+    PrinterFactory factory = nullptr;
+    if (!QFileInfo::exists(modulePath)) {
+        reason = modulePath + QStringLiteral(" is missing");
+    } else {
+        // The module stays loaded: QLibrary unloads only when told to, and a second load of
+        // the same file finds the first.
+        QLibrary module(modulePath);
         factory =
             reinterpret_cast<PrinterFactory>(module.resolve(QT_STRINGIFY(VRK_PRINTER_FACTORY)));
-        if (!factory) {
-            if (error) *error = module.errorString();
-            return nullptr;
-        }
+        if (!factory) reason = module.errorString();
+    }
+    if (!factory) {
+        if (error) *error = reason;
+        return nullptr;
     }
     return std::unique_ptr<CPrintTarget>(factory());
+}
+
+std::unique_ptr<CPrintTarget> MakePrinterTarget(QString* error)
+{
+    return MakePrinterTarget(PrinterModulePath(), error);
 }

@@ -47,6 +47,7 @@ using PrinterFactory = CPrintTarget* (*)();
 
 // A PDF file of A4 pages, drawn from the paper's edge, at the printer's high resolution.
 std::unique_ptr<CPrintTarget> MakePdfTarget(const QString& path);
-// The default printer from the printer module; null with the reason in `error` when the module
-// cannot be loaded.
+// The default printer from the printer module beside the program; null with the reason in
+// `error` when the module cannot be loaded. The second form loads the module from `modulePath`.
 std::unique_ptr<CPrintTarget> MakePrinterTarget(QString* error);
+std::unique_ptr<CPrintTarget> MakePrinterTarget(const QString& modulePath, QString* error);
