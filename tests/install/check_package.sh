@@ -24,7 +24,8 @@ for path in ./usr/bin/vrk ./usr/bin/vrkctl ./usr/bin/vrk-sim \
   ./usr/share/bash-completion/completions/vrkctl ./usr/share/doc/vrk/copyright; do
   grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
 done
-grep -q ' \./usr/lib/.*vrk/libvrk_print\.so$' <<<"$contents" || fail "the package lacks the printer module"
+grep -q ' \./usr/lib/.*vrk/libvrk_print\.so$' <<<"$contents" ||
+  fail "the package lacks the printer module"
 # Everything belongs to root and nothing is writable by others.
 if grep -v ' root/root ' <<<"$contents" | grep -q .; then fail "files not owned by root"; fi
 if awk '{print $1}' <<<"$contents" | grep -q '^........w'; then fail "world-writable files"; fi
