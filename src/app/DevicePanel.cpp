@@ -260,8 +260,7 @@ CxSkinButton* CDevicePanel::BottomButtonWidget(BottomButton button) const
 
 CAudio_Channel& CDevicePanel::Record(bool input, int k)
 {
-    if (input) return Data().Input(k);
-    return Data().Output(k);
+    return Data().Channel(input, k);
 }
 
 // ---- strips -----------------------------------------------------------------------------------

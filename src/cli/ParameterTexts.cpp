@@ -21,13 +21,18 @@ ParameterTexts Snapshot(const CAudio_Data& data, const PanelFamily& family)
     return values;
 }
 
+ParameterTexts Snapshot(const PackedProgram& program, const PanelFamily& family)
+{
+    const auto data = std::make_unique<CAudio_Data>();
+    data->LoadPacked(program);
+    return Snapshot(*data, family);
+}
+
 ParameterTexts SnapshotAsHeld(const CAudio_Data& data, const PanelFamily& family)
 {
     PackedProgram image{};
     TakeChannelBlocks(data, family.inputs, family.outputs, image);
-    const auto held = std::make_unique<CAudio_Data>();
-    held->LoadPacked(image);
-    return Snapshot(*held, family);
+    return Snapshot(image, family);
 }
 
 int ListDifferences(const ParameterTexts& a, const ParameterTexts& b, std::ostream& out)

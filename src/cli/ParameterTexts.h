@@ -7,6 +7,7 @@
 #include <vector>
 
 class CAudio_Data;
+struct PackedProgram;
 
 // Parameters as show prints them: name and shown text, in the model's order. show, set, diff
 // and the verified writes compare these, so a difference reads the same everywhere.
@@ -14,8 +15,9 @@ namespace Vrkctl {
 
 using ParameterTexts = std::vector<std::pair<std::string, std::string>>;
 
-// Every parameter of the model.
+// Every parameter of the model, of a working set or of a program as the processor stores it.
 ParameterTexts Snapshot(const CAudio_Data& data, const PanelFamily& family);
+ParameterTexts Snapshot(const PackedProgram& program, const PanelFamily& family);
 
 // Every parameter of the model as the processor keeps it once the set's channels reached it as
 // whole-channel blocks (put, store): a flat band at 0 dB, a flat crossover section at its end

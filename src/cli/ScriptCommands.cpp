@@ -195,7 +195,7 @@ std::optional<EqImport> ReadFilterList(const ScriptOptions& options, std::ostrea
 Values ApplyFilters(CAudio_Data& data, const PanelFamily& family, const ChannelChoice& channel,
                     const EqImport& import)
 {
-    CEqFilterText::Apply(import, ChannelRecord(data, channel.input, channel.index));
+    CEqFilterText::Apply(import, data.Channel(channel.input, channel.index));
     Values expected;
     const std::string bands = channel.prefix + ".eq";
     for (const std::string& name : CParameterNames::Names(family)) {
@@ -258,11 +258,11 @@ int Show(const ScriptOptions& options, const PanelFamily& family, std::ostream& 
         const std::optional<ChannelChoice> channel = ChooseChannel(options, family, err);
         if (!channel) return usage;
         std::string text;
-        const int status = Read(options.sources[0], options, family, out, err, errIsTerminal,
-                                [&](const CAudio_Data& data) {
-                                    text = CEqFilterText::Write(
-                                        ChannelRecord(data, channel->input, channel->index));
-                                });
+        const int status =
+            Read(options.sources[0], options, family, out, err, errIsTerminal,
+                 [&](const CAudio_Data& data) {
+                     text = CEqFilterText::Write(data.Channel(channel->input, channel->index));
+                 });
         if (status == ok) out << text;
         return status;
     }

@@ -290,9 +290,7 @@ int Response(const Options& options, std::ostream& out, std::ostream& err)
     CTarnQZLinkDoc doc;
     if (int status = LoadParameterFile(doc, options.positional[0], err); status != ok)
         return status;
-    const CAudio_Channel& record =
-        input ? static_cast<const CAudio_Channel&>(doc.Data().Input(name - 'A'))
-              : doc.Data().Output(name - '1');
+    const CAudio_Channel& record = doc.Data().Channel(input, input ? name - 'A' : name - '1');
     const double gainDb = GainDb(record.Gain());
     for (int f = 0; f < kGridCount; ++f) {
         double sum = 0;
@@ -325,8 +323,8 @@ int Verify(DeviceSession& session, const PanelFamily& family, const ParameterTex
         return CompareHeld(sent, Snapshot(session.Data(), family), out, err);
     }
     if (const int status = session.ReadStoredProgram(program); status != ok) return status;
-    CAudio_Data stored;
-    stored.LoadPacked(session.Logic().Document().ProgramBank()[size_t(program - 1)].m_program);
+    const PackedProgram& stored =
+        session.Logic().Document().ProgramBank()[size_t(program - 1)].m_program;
     return CompareHeld(sent, Snapshot(stored, family), out, err);
 }
 

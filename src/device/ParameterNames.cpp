@@ -339,18 +339,6 @@ std::optional<int> SourcesOf(std::string_view value, int inputs, std::string& wh
 
 } // namespace
 
-const CAudio_Channel& ChannelRecord(const CAudio_Data& data, bool input, int index)
-{
-    if (input) return data.Input(index);
-    return data.Output(index);
-}
-
-CAudio_Channel& ChannelRecord(CAudio_Data& data, bool input, int index)
-{
-    if (input) return data.Input(index);
-    return data.Output(index);
-}
-
 std::vector<std::string> CParameterNames::Names(const PanelFamily& family)
 {
     std::vector<std::string> names;
@@ -378,7 +366,7 @@ bool CParameterNames::Show(const CAudio_Data& data, const PanelFamily& family,
 {
     const std::optional<Place> place = Locate(family, name);
     if (!place) return false;
-    const CAudio_Channel& channel = ChannelRecord(data, place->input, place->channel);
+    const CAudio_Channel& channel = data.Channel(place->input, place->channel);
     const Field& field = *place->field;
     switch (field.form) {
     case Form::name:
@@ -419,7 +407,7 @@ CParameterNames::Check CParameterNames::Parse(const CAudio_Data& data, const Pan
     check.assignment.name = std::string(name);
     check.assignment.value = std::string(value);
     const Field& field = *place->field;
-    const CAudio_Channel& channel = ChannelRecord(data, place->input, place->channel);
+    const CAudio_Channel& channel = data.Channel(place->input, place->channel);
     std::string why;
     std::optional<int> step;
     switch (field.form) {
@@ -454,7 +442,7 @@ void CParameterNames::Apply(CAudio_Data& data, const PanelFamily& family,
 {
     const std::optional<Place> place = Locate(family, assignment.name);
     if (!place) return;
-    CAudio_Channel& channel = ChannelRecord(data, place->input, place->channel);
+    CAudio_Channel& channel = data.Channel(place->input, place->channel);
     const Field& field = *place->field;
     switch (field.form) {
     case Form::name:

@@ -5,12 +5,7 @@
 #include <string_view>
 #include <vector>
 
-class CAudio_Channel;
 class CAudio_Data;
-
-// Input `index` or output `index` of a working set, as a channel record.
-const CAudio_Channel& ChannelRecord(const CAudio_Data& data, bool input, int index);
-CAudio_Channel& ChannelRecord(CAudio_Data& data, bool input, int index);
 
 // The named parameters of a working set, one per editable value of a channel, named as the panel
 // names channels ("CHA.gain", "CH3.eq2.freq", "CH1.hp.family"). A shown value is the text the

@@ -65,8 +65,7 @@ int CEqualiserWindow::ShownChannel() const
 
 CAudio_Channel& CEqualiserWindow::Record(int channel) const
 {
-    if (Row().input) return Panel().Data().Input(channel);
-    return Panel().Data().Output(channel);
+    return Panel().Data().Channel(Row().input, channel);
 }
 
 void CEqualiserWindow::OnImport()

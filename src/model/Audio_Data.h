@@ -26,6 +26,17 @@ public:
     const CAudio_InData& Input(int i) const { return m_inputs.At(i); }
     CAudio_OutData& Output(int i) { return m_outputs.At(i); }
     const CAudio_OutData& Output(int i) const { return m_outputs.At(i); }
+    // Input or output i as a channel record, for what treats both sides alike.
+    CAudio_Channel& Channel(bool input, int i)
+    {
+        if (input) return Input(i);
+        return Output(i);
+    }
+    const CAudio_Channel& Channel(bool input, int i) const
+    {
+        if (input) return Input(i);
+        return Output(i);
+    }
     int InputCount() const { return m_inputs.Count(); }
     int OutputCount() const { return m_outputs.Count(); }
     CAudio_InRoute& Inputs() { return m_inputs; }

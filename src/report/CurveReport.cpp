@@ -105,10 +105,8 @@ CCurveReport::Channel CCurveReport::ChannelAt(int index) const
 {
     const bool input = index < m_family.inputs;
     const int k = input ? index : index - m_family.inputs;
-    const CAudio_Channel* record =
-        input ? static_cast<const CAudio_Channel*>(&m_data->Input(k)) : &m_data->Output(k);
-    return {input, k, QString::fromStdString(m_table.Heading(index + 1)), record,
-            input ? kInputColours[k] : kOutputColours[k]};
+    return {input, k, QString::fromStdString(m_table.Heading(index + 1)),
+            &m_data->Channel(input, k), input ? kInputColours[k] : kOutputColours[k]};
 }
 
 CAudio_Channel& CCurveReport::CopyInto(CAudio_Data& curves, const Channel& channel, int slot) const

@@ -201,9 +201,7 @@ TEST_F(PanelTest, ANewPanelShowsItsRecordsAllLampsLitAndDeviceZero)
     for (int side = 0; side < 2; ++side) {
         const bool input = side == 0;
         for (int k = 0; k < (input ? 2 : 4); ++k) {
-            const CAudio_Channel& record =
-                input ? static_cast<const CAudio_Channel&>(panel.Data().Input(k))
-                      : panel.Data().Output(k);
+            const CAudio_Channel& record = panel.Data().Channel(input, k);
             auto* lamp =
                 Widget<CXPStyleButton>(panel, input ? l.inputLampIds[k] : l.outputLampIds[k]);
             EXPECT_TRUE(lamp->Lit());
