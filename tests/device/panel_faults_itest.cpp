@@ -8,11 +8,13 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 // Faults of the wire at every stage of the panel's work, against the simulated processor over
 // a real pseudo-terminal. Each row: the stage runs with the fault switched on; it ends with the
@@ -166,6 +168,19 @@ protected:
         PumpWhile([&] { return panel->RecalledCount() == recalled; });
         PumpWhile([this] { return !panel->IsSettled(); });
         return panel->IsConnected() && panel->RecalledCount() == recalled + 1;
+    }
+
+    // Until the processor has written nothing for 20 ms (at most a second): an answer that
+    // follows an unasked report a moment later may still be on its way after the panel hung up.
+    void WaitForQuietLine() const
+    {
+        size_t sent = sim->SentLog().size();
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const size_t now = sim->SentLog().size();
+            if (now == sent) return;
+            sent = now;
+        }
     }
 
     std::vector<Seen> ReceivedWithoutPolls(size_t from) const
@@ -389,7 +404,10 @@ TEST_P(PanelFaults, EndsAsSpecifiedAndThePanelConnectsAgain)
             EXPECT_EQ(sim->Program(p).m_outputs[1].m_nGain, 100 + p - 1) << "program " << p;
     }
 
-    // The fault lifted (a device plugged in again is a new one): the panel connects again.
+    // The fault lifted (a device plugged in again is a new one): the panel connects again, on
+    // a line the last connection's answers have left. The link takes every answer as the one to
+    // the message it waits for, so an answer still arriving would belong to the new connection.
+    WaitForQuietLine();
     if (sim->IsUnplugged()) {
         sim->Stop();
         StartSim();
