@@ -98,6 +98,11 @@ std::string BusyAdvice(const std::string& path)
 {
     const std::optional<pid_t> holder = PortHolder(path);
     if (!holder) return "Busy: another program holds " + path + "; close it and try again";
+    // Every panel of the program opens its port for itself: the holder may be this very
+    // process, and closing it would close the panel asking too.
+    if (*holder == ::getpid())
+        return "Busy: " + path +
+               " is open in another panel of VRK; disconnect it there (UnConnect) and try again";
     const std::string name = ProcessName(*holder);
     return "Busy: " + path + " is held by process " + std::to_string(*holder) +
            (name.empty() ? "" : " (" + name + ")") + "; close it and try again";

@@ -4,7 +4,8 @@
 #include <sys/types.h>
 
 // Why a serial port could not be opened, said in one line a user can act on: the group that
-// may open the device and how to join it, the program that holds it, or that it is not there.
+// may open the device and how to join it, the program that holds it (or that another panel of
+// this program has it), or that it is not there.
 
 // The advice for a failed open of devicePath with the system's error number (errno); empty
 // when the error says nothing a user can act on.

@@ -304,11 +304,9 @@ TEST_F(PanelLinkTest, ClosingAPanelClosesItsPort)
     Click(second, 1125); // the port is taken, by this very program
     EXPECT_FALSE(second.Logic().IsConnected());
     ASSERT_EQ(boxes.Texts().size(), 1u);
-    EXPECT_EQ(boxes.Texts()[0].rfind("Unable to open COM-port\nBusy: " + device.SlavePath() +
-                                         " is held by process " + std::to_string(::getpid()) + " (",
-                                     0),
-              0u)
-        << boxes.Texts()[0];
+    EXPECT_EQ(boxes.Texts()[0], "Unable to open COM-port\nBusy: " + device.SlavePath() +
+                                    " is open in another panel of VRK; disconnect it there "
+                                    "(UnConnect) and try again");
 
     first.reset();
     Click(second, 1125);

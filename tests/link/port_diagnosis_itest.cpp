@@ -32,7 +32,7 @@ std::string AdviceAfterOpen(const std::string& path)
     return link.OpenFailureAdvice();
 }
 
-TEST(PortDiagnosis, MissingBusyAndNotASerialPort)
+TEST(PortDiagnosis, MissingAndNotASerialPort)
 {
     const std::string missing = "/dev/ttyUSB_vrk_missing_" + std::to_string(::getpid());
     EXPECT_EQ(AdviceAfterOpen(missing),
@@ -41,19 +41,59 @@ TEST(PortDiagnosis, MissingBusyAndNotASerialPort)
     EXPECT_EQ(AdviceAfterOpen("ttyUSB_vrk_missing"),
               "No such device: /dev/ttyUSB_vrk_missing is not there; is the adapter plugged in?");
 
-    PtyPair pty;
-    PostedMessages owner;
-    CCommand holder;
-    ASSERT_EQ(holder.OpenPort(pty.SlavePath(), &owner), CCommand::OpenResult::ok);
-    EXPECT_EQ(PortHolder(pty.SlavePath()), ::getpid());
-    EXPECT_EQ(AdviceAfterOpen(pty.SlavePath()),
-              "Busy: " + pty.SlavePath() + " is held by process " + std::to_string(::getpid()) +
-                  " (" + OwnName() + "); close it and try again");
-    holder.ClosePort();
-
     EXPECT_EQ(AdviceAfterOpen("/dev/null"), "Not a serial port: /dev/null");
     EXPECT_EQ(WithAdvice("Unable to open COM-port", ""), "Unable to open COM-port");
     EXPECT_EQ(PortOpenAdvice("/dev/ttyS0", 0), "");
+}
+
+// A port held by another panel of this program is to be disconnected there, not closed with
+// the program; a port another program holds names that program.
+TEST(PortDiagnosis, BusyNamesTheHolderOrAnotherPanelOfThisProgram)
+{
+    PtyPair pty;
+    const std::string path = pty.SlavePath();
+    {
+        PostedMessages owner;
+        CCommand otherPanel;
+        ASSERT_EQ(otherPanel.OpenPort(path, &owner), CCommand::OpenResult::ok);
+        EXPECT_EQ(PortHolder(path), ::getpid());
+        EXPECT_EQ(AdviceAfterOpen(path),
+                  "Busy: " + path +
+                      " is open in another panel of VRK; disconnect it there (UnConnect) and try "
+                      "again");
+    }
+
+    // Another process holds the port until this one closes the pipe it waits on.
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        PostedMessages owner;
+        CCommand holder;
+        const char opened = holder.OpenPort(path, &owner) == CCommand::OpenResult::ok ? 1 : 0;
+        if (::write(ready[1], &opened, 1) != 1) ::_exit(3);
+        char none;
+        while (::read(release[0], &none, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char opened = 0;
+    ASSERT_EQ(::read(ready[0], &opened, 1), 1);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(PortHolder(path), child);
+    EXPECT_EQ(AdviceAfterOpen(path), "Busy: " + path + " is held by process " +
+                                         std::to_string(child) + " (" + OwnName() +
+                                         "); close it and try again");
+    ::close(release[1]);
+    ::close(ready[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // The open is tried by a user who may not open the node: as root a child process that gives
