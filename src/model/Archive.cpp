@@ -1,10 +1,10 @@
 #include "model/Archive.h"
 
 #include "model/Latin1.h"
+#include "model/SafeFile.h"
 
 #include <bit>
 #include <cstring>
-#include <fstream>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -188,10 +188,5 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t 
 
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    return static_cast<bool>(out);
+    return WriteFileAtomically(path, bytes.data(), bytes.size()).ok;
 }

@@ -74,7 +74,8 @@ private:
 // Whole-file helpers; both return false (and leave `bytes` empty) on any failure.
 // Reading takes regular files only (a directory, a FIFO or a device is refused without
 // waiting on it) and at most `maxBytes`: a longer file is refused unread, so an odd path
-// never hangs the program or fills its memory.
+// never hangs the program or fills its memory. Writing replaces the file whole or leaves it as it
+// was (WriteFileAtomically).
 enum class ReadResult { ok, cannotOpen, tooLong };
 inline constexpr size_t kMaxReadBytes = 1 << 20;
 ReadResult ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes,

@@ -1,6 +1,7 @@
 #include "model/TarnQZLinkDoc.h"
 
 #include "model/Archive.h"
+#include "model/SafeFile.h"
 
 #include <memory>
 
@@ -85,13 +86,20 @@ CTarnQZLinkDoc::FileStatus ReadFile(const std::string& path, std::vector<uint8_t
     return CTarnQZLinkDoc::FileStatus::cannotOpen;
 }
 
-CTarnQZLinkDoc::FileStatus WriteFile(const std::string& path, const CArchive& ar)
+CTarnQZLinkDoc::FileStatus WriteFile(const std::string& path, const CArchive& ar,
+                                     std::string* failure = nullptr)
 {
-    return WriteWholeFile(path, ar.Bytes()) ? CTarnQZLinkDoc::FileStatus::ok
-                                            : CTarnQZLinkDoc::FileStatus::cannotWrite;
+    const FileWriteStatus status = WriteFileAtomically(path, ar.Bytes().data(), ar.Bytes().size());
+    if (failure) *failure = DescribeWriteFailure(path, status);
+    return status.ok ? CTarnQZLinkDoc::FileStatus::ok : CTarnQZLinkDoc::FileStatus::cannotWrite;
 }
 
 } // namespace
+
+CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::Write(const std::string& path, const CArchive& ar)
+{
+    return WriteFile(path, ar, &m_strWriteFailure);
+}
 
 bool CTarnQZLinkDoc::Serialize(CArchive& ar)
 {
@@ -176,7 +184,7 @@ CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::SaveParameterFile(const std::string& 
 {
     CArchive ar;
     Serialize(ar);
-    return WriteFile(path, ar);
+    return Write(path, ar);
 }
 
 CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::SaveParameterFile(const std::string& path,
@@ -202,7 +210,7 @@ CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::SaveBankFile(const std::string& path)
 {
     CArchive ar;
     SerializeBank(ar);
-    return WriteFile(path, ar);
+    return Write(path, ar);
 }
 
 CTarnQZLinkDoc::FileStatus CTarnQZLinkDoc::LoadTextFile(const std::string& path, std::string& text)

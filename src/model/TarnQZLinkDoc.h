@@ -47,6 +47,9 @@ public:
     // The password file: the first string of the file is the text.
     static FileStatus LoadTextFile(const std::string& path, std::string& text);
     static FileStatus SaveTextFile(const std::string& path, const std::string& text);
+    // What the last failed save of this document said ("Cannot write /x/a.dat48: No space left
+    // on device"); empty after a save that succeeded. A failed save leaves the old file as it was.
+    const std::string& WriteFailure() const { return m_strWriteFailure; }
 
     CAudio_Data& Data() { return m_data; }
     const CAudio_Data& Data() const { return m_data; }
@@ -62,6 +65,7 @@ private:
     // Loads with all-or-nothing; `wholeArchive`: bytes left after the last record fail too.
     bool LoadData(CArchive& ar, bool wholeArchive);
     bool LoadBank(CArchive& ar, bool wholeArchive);
+    FileStatus Write(const std::string& path, const CArchive& ar);
 
     CAudio_Data m_data;
     // Where a parameter file is read first, to check it before the working set takes it.
@@ -69,4 +73,5 @@ private:
     Bank m_bank{};
     ProgramRecord m_scratch;
     std::string m_strTitle;
+    std::string m_strWriteFailure;
 };

@@ -1,6 +1,7 @@
 #include "model/Archive.h"
 #include "model/DataDefine.h"
 #include "model/TarnQZLinkDoc.h"
+#include "support/FileFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +304,64 @@ TEST_F(DocumentFiles, UnwritablePathsReportAWriteFailure)
     EXPECT_EQ(doc.Data().Name(), "NewProgram");
     EXPECT_EQ(doc.SaveBankFile(Path("plain/x.dat24")), Status::cannotWrite);
     EXPECT_EQ(CTarnQZLinkDoc::SaveTextFile(Path("plain/sn.dia"), "1"), Status::cannotWrite);
+}
+
+// Saving over a parameter file or a bank backup that cannot be finished leaves the old file as
+// it was and says which file and why.
+TEST_F(DocumentFiles, AFailedSaveLeavesTheOldFileByteForByte)
+{
+    struct Case
+    {
+        const char* name;
+        bool bank;
+        bool fullDisk; // otherwise a file size limit below the file's size
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"set.dia48", false, false, "File too large"},
+        {"bank.dat48", true, false, "File too large"},
+        {"set.dia48", false, true, "No space left on device"},
+        {"bank.dat48", true, true, "No space left on device"},
+    };
+    fs::create_directory(Path("small"));
+    const SmallFileSystem small(Path("small"), "256k");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.fullDisk ? " on a full disk" : " over the limit"));
+        if (c.fullDisk && !small.Mounted()) continue; // the limit stands in for a full disk
+        const std::string path = c.fullDisk ? Path("small/") + c.name : Path(c.name);
+        CTarnQZLinkDoc doc;
+        ASSERT_EQ(c.bank ? doc.SaveBankFile(path) : doc.SaveParameterFile(path), Status::ok);
+        const std::vector<uint8_t> old = Bytes(path);
+        Fill(doc);
+        Status status = Status::ok;
+        if (c.fullDisk) {
+            small.Fill();
+            status = c.bank ? doc.SaveBankFile(path) : doc.SaveParameterFile(path);
+            fs::remove(Path("small/filler"));
+        } else {
+            const FileSizeLimit limit(100);
+            status = c.bank ? doc.SaveBankFile(path) : doc.SaveParameterFile(path);
+        }
+        EXPECT_EQ(status, Status::cannotWrite);
+        EXPECT_EQ(doc.WriteFailure(), "Cannot write " + path + ": " + c.reason);
+        EXPECT_EQ(Bytes(path), old);
+        // The next save that can be finished clears the failure.
+        ASSERT_EQ(c.bank ? doc.SaveBankFile(path) : doc.SaveParameterFile(path), Status::ok);
+        EXPECT_EQ(doc.WriteFailure(), "");
+        EXPECT_EQ(Bytes(path), c.bank ? StoredBank(doc) : StoredSet(doc));
+    }
+}
+
+TEST_F(DocumentFiles, ASaveThroughALinkReplacesItsTargetAndTheLinkStays)
+{
+    fs::create_directory(Path("shows"));
+    CTarnQZLinkDoc doc;
+    ASSERT_EQ(doc.SaveParameterFile(Path("shows/hall.dia48")), Status::ok);
+    fs::create_symlink("shows/hall.dia48", Path("current.dia48"));
+    Fill(doc);
+    ASSERT_EQ(doc.SaveParameterFile(Path("current.dia48")), Status::ok);
+    EXPECT_TRUE(fs::is_symlink(Path("current.dia48")));
+    EXPECT_EQ(Bytes(Path("shows/hall.dia48")), StoredSet(doc));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "model/SafeFile.h"
+#include "support/FileFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 #include <iterator>
 #include <optional>
 #include <set>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,24 +126,6 @@ TEST_F(SafeFile, APrivateFileIsNeverWrittenThroughALinkAndIsOwnerOnly)
     EXPECT_EQ(Contents(Path("own.dia")), "x");
 }
 
-// Sets the file size limit for as long as it lives.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        struct rlimit low = m_old;
-        low.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &low);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    struct rlimit m_old
-    {};
-};
-
 struct Fault
 {
     const char* name;
@@ -202,29 +183,24 @@ INSTANTIATE_TEST_SUITE_P(
               "loop1", "Too many levels of symbolic links"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A small file system of its own, where the process may mount one (as root outside a
-// container); skipped elsewhere, where the file size limit stands in for a full disk.
+// A small file system of its own, where the process may mount one; elsewhere the file size
+// limit stands in for a full disk.
 TEST_F(SafeFile, AFullDiskLeavesTheOldFileAsItWas)
 {
     const std::string mountPoint = Path("small");
     fs::create_directory(mountPoint);
-    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a small file system here";
-    struct Unmount
-    {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint};
+    const SmallFileSystem small(mountPoint);
+    if (!small.Mounted()) GTEST_SKIP() << "cannot mount a small file system here";
 
     const std::string path = mountPoint + "/bank.dat48";
     const std::string old(20 * 1024, 'o');
     ASSERT_TRUE(Save(path, old).ok);
-    const FileWriteStatus status = Save(path, std::string(60 * 1024, 'n'));
+    small.Fill();
+    const FileWriteStatus status = Save(path, std::string(8 * 1024, 'n'));
     EXPECT_FALSE(status.ok);
     EXPECT_EQ(status.reason, "No space left on device");
     EXPECT_EQ(Contents(path), old);
-    EXPECT_EQ(fs::directory_iterator(mountPoint)->path().filename(), "bank.dat48");
-    EXPECT_EQ(std::distance(fs::directory_iterator(mountPoint), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(mountPoint), fs::directory_iterator()), 2);
 }
 
 } // namespace
