@@ -50,7 +50,8 @@ std::vector<std::string_view> Tokens(std::string_view text)
 // One "Filter" line taken apart: the values as written, and the texts they were written as.
 struct FilterLine
 {
-    std::string label; // "Filter 7"
+    std::string label;         // "Filter 7"
+    std::optional<int> number; // 7; empty when the line carries none or not a whole one
     bool on = false;
     std::string type;                 // "PK", "LS", ... upper case
     std::optional<double> shelfSlope; // "LS 6dB"
@@ -80,6 +81,9 @@ std::optional<FilterLine> SplitFilterLine(std::string_view line, int ordinal)
 
     FilterLine f;
     f.label = "Filter " + (digits.empty() ? std::to_string(ordinal) : std::string(digits[0]));
+    if (const auto n = digits.empty() ? std::nullopt : LeadingNumber(digits[0]);
+        n && *n == std::floor(*n) && std::abs(*n) < 1e6)
+        f.number = static_cast<int>(*n);
     const auto tokens = Tokens(line.substr(colon + 1));
     if (tokens.empty()) {
         f.understood = false;
@@ -211,39 +215,83 @@ bool SetIfDiffers(int now, int wanted, CFilter& band, void (CFilter::*setter)(in
     return true;
 }
 
+std::vector<FilterLine> FilterLines(std::string_view text)
+{
+    std::vector<FilterLine> lines;
+    while (!text.empty()) {
+        const size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (auto f = SplitFilterLine(line, static_cast<int>(lines.size()) + 1))
+            lines.push_back(std::move(*f));
+    }
+    return lines;
+}
+
+// A list of a channel's bands: every filter numbered 1 to 6, no number twice.
+bool NumberedAsBands(const std::vector<FilterLine>& lines, int bands)
+{
+    std::vector<bool> seen(static_cast<size_t>(bands), false);
+    for (const FilterLine& f : lines) {
+        if (!f.number || *f.number < 1 || *f.number > bands) return false;
+        if (seen[static_cast<size_t>(*f.number - 1)]) return false;
+        seen[static_cast<size_t>(*f.number - 1)] = true;
+    }
+    return !lines.empty();
+}
+
+bool Unused(const FilterLine& f)
+{
+    return f.type.empty() || f.type == "NONE";
+}
+
 } // namespace
 
 EqImport CEqFilterText::Parse(std::string_view text)
 {
     EqImport result;
-    int ordinal = 0;
-    while (!text.empty()) {
-        const size_t end = std::min(text.find('\n'), text.size());
-        const std::string_view line = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
-        const std::optional<FilterLine> f = SplitFilterLine(line, ++ordinal);
-        if (!f) {
-            --ordinal;
+    const std::vector<FilterLine> lines = FilterLines(text);
+    const bool numbered = NumberedAsBands(lines, kBands);
+    for (const FilterLine& f : lines) {
+        if (!f.understood) {
+            result.notes.push_back(Note(f, "not understood; not taken"));
             continue;
         }
-        if (!f->understood) {
-            result.notes.push_back(Note(*f, "not understood; not taken"));
-            continue;
-        }
-        if (!f->on || f->type.empty() || f->type == "NONE") continue;
-        const int type = TypeOf(f->type);
+        // An unused slot, or a filter switched off in a list that is not the channel's bands:
+        // nothing to take. A switched-off band of a numbered list keeps the list's values when
+        // it has them; otherwise it is switched off as it is.
+        if (Unused(f) || (!f.on && (!numbered || !f.fc || !f.gain))) continue;
+        const int type = TypeOf(f.type);
         if (type < 0) {
-            result.notes.push_back(Note(*f, f->type + " filters are not offered; not taken"));
+            result.notes.push_back(Note(f, f.type + " filters are not offered; not taken"));
             continue;
         }
         if (static_cast<int>(result.bands.size()) == kBands) {
-            result.notes.push_back(Note(*f, "more than six filters; not taken"));
+            result.notes.push_back(Note(f, "more than six filters; not taken"));
             continue;
         }
-        if (const auto band = Quantise(*f, type, result.notes)) result.bands.push_back(*band);
+        if (auto band = Quantise(f, type, result.notes)) {
+            band->on = f.on;
+            if (numbered) band->band = *f.number - 1;
+            result.bands.push_back(*band);
+        }
     }
     return result;
 }
+
+namespace {
+
+// The filter that fills band j: the one numbered j + 1, or else the list's (j + 1)-th.
+const EqBandSteps* FilterOfBand(const EqImport& import, int j)
+{
+    for (const EqBandSteps& band : import.bands)
+        if (band.band == j) return &band;
+    if (j < static_cast<int>(import.bands.size()) && import.bands[static_cast<size_t>(j)].band < 0)
+        return &import.bands[static_cast<size_t>(j)];
+    return nullptr;
+}
+
+} // namespace
 
 std::string CEqFilterText::Write(const CAudio_Channel& channel)
 {
@@ -268,11 +316,12 @@ bool CEqFilterText::Apply(const EqImport& import, CAudio_Channel& channel)
     const int count = std::min(kBands, channel.BandCount());
     for (int j = 0; j < count; ++j) {
         CFilter& band = channel.Band(j);
-        if (j >= static_cast<int>(import.bands.size())) {
+        const EqBandSteps* filter = FilterOfBand(import, j);
+        if (!filter) {
             changed |= SetIfDiffers(band.Bypass(), 1, band, &CFilter::SetBypass);
             continue;
         }
-        const EqBandSteps& wanted = import.bands[static_cast<size_t>(j)];
+        const EqBandSteps& wanted = *filter;
         changed |= SetIfDiffers(band.Type(), wanted.type, band, &CFilter::SetType);
         changed |= SetIfDiffers(band.Freq(), wanted.freq, band, &CFilter::SetFreq);
         changed |= SetIfDiffers(band.GainCode(), wanted.gainStep, band, &CFilter::SetGainStep);
@@ -281,8 +330,9 @@ bool CEqFilterText::Apply(const EqImport& import, CAudio_Channel& channel)
                                     &CFilter::SetBandwidthStep);
         else
             changed |= SetIfDiffers(band.Slope(), wanted.slope, band, &CFilter::SetSlope);
-        // Last: the gain setter derives the bypass, and an imported filter is on unless flat.
-        const int bypass = wanted.gainStep == kEqGainStepZeroDb ? 1 : 0;
+        // Last: the gain setter derives the bypass, and an imported filter is on unless it is
+        // switched off or flat.
+        const int bypass = !wanted.on || wanted.gainStep == kEqGainStepZeroDb ? 1 : 0;
         changed |= SetIfDiffers(band.Bypass(), bypass, band, &CFilter::SetBypass);
     }
     if (changed) channel.CalcCurve();
