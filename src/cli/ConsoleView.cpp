@@ -1,5 +1,6 @@
 #include "cli/ConsoleView.h"
 
+#include "cli/Interrupt.h"
 #include "device/PanelLogic.h"
 
 #include <QElapsedTimer>
@@ -31,6 +32,8 @@ void CConsoleView::WaitWhileBusy()
     WaitUntil(
         [this] {
             if (m_onWait) m_onWait();
+            // Ctrl+C: the transfer stops after the message on the line.
+            if (Interrupted()) m_logic->CancelTransfer();
             return !m_logic->IsBusy();
         },
         kTransferGuardMs);
@@ -39,6 +42,7 @@ void CConsoleView::WaitWhileBusy()
 void CConsoleView::ShowMessage(const std::string& text, MessageIcon /*icon*/)
 {
     m_messages.push_back(text);
+    if (m_beforeMessage) m_beforeMessage();
     m_err << text << '\n';
     m_err.flush();
 }
@@ -51,7 +55,10 @@ std::optional<std::string> CConsoleView::ChooseFile(const FileRequest& /*request
 
 bool CConsoleView::Said(const std::string& text) const
 {
-    return std::find(m_messages.begin(), m_messages.end(), text) != m_messages.end();
+    // A message's first line is its text; the lines under it say why.
+    return std::any_of(m_messages.begin(), m_messages.end(), [&text](const std::string& said) {
+        return said.compare(0, said.find('\n'), text) == 0;
+    });
 }
 
 bool CConsoleView::WaitUntil(const std::function<bool()>& done, int limitMs)

@@ -21,6 +21,8 @@ public:
     void SetFile(std::string path) { m_file = std::move(path); }
     // Called while the transfer box waits (the command line's progress).
     void SetOnWait(std::function<void()> onWait) { m_onWait = std::move(onWait); }
+    // Called before a message is printed (the progress line is blanked first).
+    void SetBeforeMessage(std::function<void()> before) { m_beforeMessage = std::move(before); }
 
     std::optional<PortChoice> ChoosePortAndId(const std::string& presetPort) override;
     void WaitWhileBusy() override;
@@ -28,6 +30,7 @@ public:
     std::optional<std::string> ChooseFile(const FileRequest& request) override;
 
     const std::vector<std::string>& Messages() const { return m_messages; }
+    // Whether a message with this first line was shown.
     bool Said(const std::string& text) const;
 
     // Runs the event loop until done() holds or limitMs have passed; returns done().
@@ -39,5 +42,6 @@ private:
     PortChoice m_port;
     std::string m_file;
     std::function<void()> m_onWait;
+    std::function<void()> m_beforeMessage;
     std::vector<std::string> m_messages;
 };

@@ -1,6 +1,7 @@
 #pragma once
 #include "device/PanelFamily.h"
 #include "device/PanelView.h"
+#include "device/TransferOutcome.h"
 #include "device/QtMessageTarget.h"
 #include "link/Command.h"
 
@@ -62,6 +63,21 @@ public:
     // Progress of the transfer the busy flag belongs to: messages written of those queued.
     int TransferWritten() const { return m_nTransferWritten; }
     int TransferTotal() const { return m_nTransferTotal; }
+    // A transfer is under way while any of its messages is queued or awaits its answer.
+    bool IsTransferUnderWay() const;
+    // Cancels the transfer under way: its messages not yet written are dropped at once, the
+    // one on the line is left to its answer (or to the wait limit), and then the busy flag
+    // drops and the panel says what was done and what was not. The link stays open and the
+    // pump goes on. A cancelled upload of all programs saves no bank file. False when no
+    // transfer is under way or its cancel already is.
+    bool CancelTransfer();
+    // Whether the transfer box offers its Cancel: for the programs' transfers, not for the
+    // connect's reading of the working state or the sending of an opened file.
+    bool CanCancelTransfer() const;
+    // A cancel waits for the answer to the message that was on the line.
+    bool IsCancelling() const { return m_bCancelling && m_bConnected; }
+    // The last transfer ended by a cancel (not by its end or a disconnect).
+    bool TransferCancelled() const { return m_bTransferCancelled; }
     bool IsPumpRunning() const { return m_bPumpRunning; }
     // How often the working state arrived, the last program an upload received, how often the
     // processor identified itself: what a caller waiting for an answer watches.
@@ -135,8 +151,10 @@ public:
     // kind 0 = input, 1 = output.
     void CopyChannel(int source, int destination, int kind);
     // Makes text the stored password and writes the password file; false when it cannot be
-    // written (the password is kept in the panel all the same).
+    // written (the password is kept in the panel all the same, the old file stays as it was and
+    // PasswordWriteFailure says why).
     bool SetPassword(const std::string& text);
+    const std::string& PasswordWriteFailure() const { return m_strPasswordWriteFailure; }
     // The lock opens (and closes) with the stored password or the master password, compared
     // case-sensitively as whole strings.
     bool OpensLock(const std::string& entered) const;
@@ -146,7 +164,9 @@ public:
     PasswordChange ChangePassword(const std::string& oldPassword, const std::string& newPassword,
                                   const std::string& confirm);
     // At panel creation: reads the password file in dir (the current directory when empty),
-    // or creates it owner-only with the default password.
+    // or creates it owner-only with the default password when there is none. A damaged file,
+    // or something else than a file at its place, is left alone: the default password is in
+    // force until a new one is set, and the program says so once for each such file.
     void LoadOrCreatePasswordFile(const std::string& dir = {});
 
     void RefreshStrips();
@@ -159,7 +179,12 @@ private:
     void StartPump();
     void StopPump();
     void DarkenMeters();
+    // Every message queued from here to RunTransfer belongs to the transfer.
+    void BeginTransfer(TransferKind kind, int program = 0);
     void RunTransfer();
+    // A cancel ends once no message of the transfer awaits its answer.
+    void EndCancelWhenLineFree();
+    CancelledTransfer CancelOutcome() const;
     void SendNextOnAnswer();
     void Queue(std::unique_ptr<CSendData> message, bool tracked = false);
     void StoreWorkingState();
@@ -194,8 +219,20 @@ private:
     std::array<std::string, kStoredPrograms + 1> m_strProgNames;
     std::string m_strPassword;
     std::string m_szPasswordPath;
+    std::string m_strPasswordWriteFailure;
     int m_nTransferWritten = 0;
     int m_nTransferTotal = 0;
+    TransferKind m_transferKind = TransferKind::none;
+    int m_nTransferProgram = 0;
+    int m_nTransferQueued = 0;  // messages the transfer queued
+    int m_nTransferDropped = 0; // of them, dropped unsent by a cancel
+    bool m_bQueueingTransfer = false;
+    bool m_bInTransferBox = false;
+    bool m_bCancelling = false;
+    bool m_bTransferCancelled = false;
+    std::string m_strCancelText; // shown once the transfer box has closed
+    // The name table before a download, for the programs a cancel leaves unsent.
+    std::array<std::string, kStoredPrograms + 1> m_strNamesBeforeDownload;
     int m_nRecalled = 0;
     int m_nLastProgram = 0;
     bool m_bBankUpload = false; // the upload of all programs, which ends in saving the bank

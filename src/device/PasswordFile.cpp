@@ -6,44 +6,89 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
+
+namespace {
+
+// A password has at most 8 characters; anything much longer is not a password file.
+constexpr size_t kMaxPasswordFileBytes = 64 * 1024;
+
+using State = PasswordFileContent::State;
+
+PasswordFileContent Unusable(std::string reason)
+{
+    return {State::unusable, {}, std::move(reason)};
+}
+
+// Closes a descriptor when it goes out of scope.
+struct FileDescriptor
+{
+    int fd = -1;
+    ~FileDescriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+} // namespace
+
+PasswordFileContent ReadPasswordFileContent(const std::string& path)
+{
+    // Not through a link (a link at the path fails with ELOOP), and non-blocking, so that a
+    // FIFO does not wait for a writer; the type is checked on the open file itself.
+    FileDescriptor file{
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        if (errno == ENOENT) return {};
+        if (errno == ELOOP) return Unusable("Is a symbolic link");
+        return Unusable(std::system_category().message(errno));
+    }
+    struct stat info
+    {};
+    if (::fstat(file.fd, &info) != 0) return Unusable(std::system_category().message(errno));
+    if (S_ISDIR(info.st_mode)) return Unusable(std::system_category().message(EISDIR));
+    if (!S_ISREG(info.st_mode)) return Unusable("Is not a regular file");
+    if (static_cast<unsigned long long>(info.st_size) > kMaxPasswordFileBytes)
+        return {State::damaged, {}, {}};
+    std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Unusable(std::system_category().message(errno));
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    CArchive ar(std::move(bytes));
+    std::string password = CTarnQZLinkDoc::SerializeText(ar, {});
+    if (!ar.Ok()) return {State::damaged, {}, {}};
+    return {State::read, std::move(password), {}};
+}
 
 std::optional<std::string> ReadPasswordFile(const std::string& path)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) return std::nullopt;
-    CArchive ar(std::move(bytes));
-    const std::string password = CTarnQZLinkDoc::SerializeText(ar, {});
-    if (!ar.Ok()) return std::nullopt;
-    return password;
+    PasswordFileContent content = ReadPasswordFileContent(path);
+    if (content.state != State::read) return std::nullopt;
+    return std::move(content.password);
+}
+
+FileWriteStatus SavePasswordFile(const std::string& path, const std::string& password)
+{
+    CArchive ar;
+    CTarnQZLinkDoc::SerializeText(ar, password);
+    return WriteFileAtomically(path, ar.Bytes().data(), ar.Bytes().size(), PrivateFileWrite{});
 }
 
 bool WritePasswordFile(const std::string& path, const std::string& password)
 {
-    CArchive ar;
-    CTarnQZLinkDoc::SerializeText(ar, password);
-    return WriteNewFile(path, ar.Bytes(), true);
+    return SavePasswordFile(path, password).ok;
 }
 
 bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, bool ownerOnly)
 {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? 0600 : 0666);
-    if (fd < 0) return false;
-    // An existing file keeps its owner but loses any access of others.
-    if (ownerOnly && ::fchmod(fd, 0600) != 0) {
-        ::close(fd);
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return ::close(fd) == 0;
+    if (ownerOnly)
+        return WriteFileAtomically(path, bytes.data(), bytes.size(), PrivateFileWrite{}).ok;
+    return WriteFileAtomically(path, bytes.data(), bytes.size()).ok;
 }

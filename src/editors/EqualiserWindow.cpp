@@ -8,6 +8,7 @@
 #include "editors/EditorPage.h"
 #include "model/Audio_Data.h"
 #include "model/EqFilterText.h"
+#include "model/SafeFile.h"
 #include "platform/DialogTemplate.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -121,10 +122,10 @@ void CEqualiserWindow::OnExport()
     request.defaultSuffix = "txt";
     const std::optional<std::string> path = ChooseFile(request, this);
     if (!path) return;
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    out << CEqFilterText::Write(Record(channel));
-    out.close();
-    if (!out) ShowMessageBox("File write Error", MB_OK, {}, this);
+    const std::string text = CEqFilterText::Write(Record(channel));
+    const FileWriteStatus status = WriteFileAtomically(*path, text.data(), text.size());
+    if (!status.ok)
+        ShowMessageBox("File write Error\n" + DescribeWriteFailure(*path, status), MB_OK, {}, this);
 }
 
 int CEqualiserWindow::GraphModeOfSide() const

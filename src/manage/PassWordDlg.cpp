@@ -114,7 +114,8 @@ void CPassWordDlg::OnChangeOK()
         m_pConfirm->clear();
         return;
     case Change::notWritten:
-        ShowMessageBox(kNotWrittenText, MB_OK, {}, this);
+        ShowMessageBox(std::string(kNotWrittenText) + "\n" + m_panel.Logic().PasswordWriteFailure(),
+                       MB_OK, {}, this);
         break;
     case Change::done:
         break;

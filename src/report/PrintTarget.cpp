@@ -15,13 +15,8 @@ constexpr int kPdfDpi = 1200;
 class CPdfTarget final : public CPrintTarget
 {
 public:
-    explicit CPdfTarget(const QString& path) : m_writer(path)
-    {
-        m_writer.setResolution(kPdfDpi);
-        // The margins are the job's own, measured from the paper's edge.
-        m_writer.setPageLayout(
-            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    }
+    explicit CPdfTarget(const QString& path) : m_writer(path) { Lay(); }
+    explicit CPdfTarget(QIODevice* device) : m_writer(device) { Lay(); }
 
     QPagedPaintDevice& Device() override { return m_writer; }
     bool RunDialog(QWidget*, int, int) override { return true; }
@@ -29,6 +24,14 @@ public:
     void SetDocName(const QString& name) override { m_writer.setTitle(name); }
 
 private:
+    void Lay()
+    {
+        m_writer.setResolution(kPdfDpi);
+        // The margins are the job's own, measured from the paper's edge.
+        m_writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    }
+
     QPdfWriter m_writer;
 };
 
@@ -43,6 +46,11 @@ QString PrinterModulePath()
 std::unique_ptr<CPrintTarget> MakePdfTarget(const QString& path)
 {
     return std::make_unique<CPdfTarget>(path);
+}
+
+std::unique_ptr<CPrintTarget> MakePdfTarget(QIODevice& device)
+{
+    return std::make_unique<CPdfTarget>(&device);
 }
 
 std::unique_ptr<CPrintTarget> MakePrinterTarget(const QString& modulePath, QString* error)

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+class QIODevice;
 class QPagedPaintDevice;
 class QPrinter;
 class QWidget;
@@ -45,8 +46,10 @@ public:
 #define VRK_PRINTER_FACTORY vrk_print_create_printer_v1
 using PrinterFactory = CPrintTarget* (*)();
 
-// A PDF file of A4 pages, drawn from the paper's edge, at the printer's high resolution.
+// A PDF file of A4 pages, drawn from the paper's edge, at the printer's high resolution; the
+// second form writes the PDF to `device`, which must outlive the target.
 std::unique_ptr<CPrintTarget> MakePdfTarget(const QString& path);
+std::unique_ptr<CPrintTarget> MakePdfTarget(QIODevice& device);
 // The default printer from the printer module beside the program; null with the reason in
 // `error` when the module cannot be loaded. The second form loads the module from `modulePath`.
 std::unique_ptr<CPrintTarget> MakePrinterTarget(QString* error);

@@ -46,8 +46,11 @@ public:
 
     // Runs the job with the print dialog; returns when it is finished or abandoned.
     virtual PrintStatus OnFilePrint();
-    // The same job written as PDF (A4) to `path`, without a print dialog.
+    // The same job written as PDF (A4) to `path`, without a print dialog. The file is replaced
+    // whole or not at all: when it cannot be written the status is failedToStart and
+    // WriteFailure says which file and why.
     PrintStatus PrintToPdf(const QString& path);
+    const std::string& WriteFailure() const { return m_strWriteFailure; }
 
     void SetDocName(const QString& name) { m_strDocName = name; }
     const QString& DocName() const { return m_strDocName; }
@@ -86,4 +89,5 @@ private:
     CPrintTarget* m_pTarget = nullptr; // while the job runs
     bool m_bCancelled = false;
     bool m_bShowFailures = true;
+    std::string m_strWriteFailure;
 };

@@ -7,7 +7,8 @@
 #include <QApplication>
 
 PrintStatus WriteReportPdf(const CAudio_Data& data, const PanelFamily& family, bool curves,
-                           const QString& path, const QString& fileName, const QDate& date)
+                           const QString& path, const QString& fileName, const QDate& date,
+                           std::string* writeFailure)
 {
     // Pages need fonts, and the curves the graph's widget: a GUI application must run.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -15,7 +16,9 @@ PrintStatus WriteReportPdf(const CAudio_Data& data, const PanelFamily& family, b
     if (curves) {
         CCurveReport report(data, family, fileName, date);
         report.SetShowFailures(false);
-        return report.PrintToPdf(path);
+        const PrintStatus status = report.PrintToPdf(path);
+        if (writeFailure) *writeFailure = report.WriteFailure();
+        return status;
     }
     const CReportTable table(data, family);
     CListCtrlPrint job;
@@ -24,5 +27,7 @@ PrintStatus WriteReportPdf(const CAudio_Data& data, const PanelFamily& family, b
     job.SetList(PrintListOf(table));
     job.SetText(CListCtrlPrint::headerText, QString::fromStdString(table.Header()));
     job.SetText(CListCtrlPrint::pageFormat, QStringLiteral("Page %d of %d"));
-    return job.PrintToPdf(path);
+    const PrintStatus status = job.PrintToPdf(path);
+    if (writeFailure) *writeFailure = job.WriteFailure();
+    return status;
 }

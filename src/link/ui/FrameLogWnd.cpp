@@ -1,6 +1,7 @@
 #include "link/ui/FrameLogWnd.h"
 
 #include "link/Command.h"
+#include "model/SafeFile.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 
@@ -9,8 +10,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-
-#include <fstream>
 
 namespace {
 
@@ -129,11 +128,10 @@ void CFrameLogWnd::Refill()
 
 bool CFrameLogWnd::SaveTo(const std::string& path)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << m_book.Text();
-    file.close();
-    if (file) return true;
-    ShowMessageBox("Cannot write " + path, MB_OK | MB_ICONERROR, {}, this);
+    const std::string text = m_book.Text();
+    const FileWriteStatus status = WriteFileAtomically(path, text.data(), text.size());
+    if (status.ok) return true;
+    ShowMessageBox(DescribeWriteFailure(path, status), MB_OK | MB_ICONERROR, {}, this);
     return false;
 }
 
