@@ -25,6 +25,7 @@
 #include "editors/GainPage.h"
 #include "editors/TabbedEditorWindow.h"
 #include "link/Frame.h"
+#include "link/HeldChannel.h"
 #include "link/ParameterMessages.h"
 #include "link/SendData.h"
 #include "model/Audio_Data.h"

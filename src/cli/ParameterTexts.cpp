@@ -2,8 +2,8 @@
 
 #include "cli/Vrkctl.h"
 #include "device/ParameterNames.h"
+#include "link/HeldChannel.h"
 #include "model/Audio_Data.h"
-#include "sim/ChannelPayload.h"
 
 #include <map>
 #include <memory>
@@ -33,6 +33,15 @@ ParameterTexts SnapshotAsHeld(const CAudio_Data& data, const PanelFamily& family
     PackedProgram image{};
     TakeChannelBlocks(data, family.inputs, family.outputs, image);
     return Snapshot(image, family);
+}
+
+ParameterTexts OnlyNamed(const ParameterTexts& all, const ParameterTexts& wanted)
+{
+    const std::map<std::string, std::string> texts(all.begin(), all.end());
+    ParameterTexts named;
+    for (const auto& entry : wanted)
+        if (const auto it = texts.find(entry.first); it != texts.end()) named.push_back(*it);
+    return named;
 }
 
 int ListDifferences(const ParameterTexts& a, const ParameterTexts& b, std::ostream& out)

@@ -19,10 +19,14 @@ using ParameterTexts = std::vector<std::pair<std::string, std::string>>;
 ParameterTexts Snapshot(const CAudio_Data& data, const PanelFamily& family);
 ParameterTexts Snapshot(const PackedProgram& program, const PanelFamily& family);
 
-// Every parameter of the model as the processor keeps it once the set's channels reached it as
-// whole-channel blocks (put, store): a flat band at 0 dB, a flat crossover section at its end
-// frequency. What a verified write expects to read back.
+// Every parameter of the model as the processor keeps it once the set's values reached it (put
+// and store send whole channels, set single parameters; the processor keeps the same of both):
+// a flat band at 0 dB, a flat crossover section at its end frequency. What every verified write
+// expects to read back.
 ParameterTexts SnapshotAsHeld(const CAudio_Data& data, const PanelFamily& family);
+
+// The entries of `all` whose names `wanted` lists, in the order of `wanted`.
+ParameterTexts OnlyNamed(const ParameterTexts& all, const ParameterTexts& wanted);
 
 // Writes "name: a -> b" for every name of `a` whose text in `b` differs (a name missing from
 // `b` counts as differing); returns how many lines it wrote.

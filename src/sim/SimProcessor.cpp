@@ -1,5 +1,6 @@
 #include "sim/SimProcessor.h"
 
+#include "link/HeldChannel.h"
 #include "model/DataDefine.h"
 #include "sim/ChannelPayload.h"
 
