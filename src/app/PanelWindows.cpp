@@ -2,6 +2,7 @@
 
 #include "editors/EditorWindows.h"
 #include "manage/ManagementDialogs.h"
+#include "platform/ScreenFit.h"
 #include "report/ReportDialogs.h"
 
 void InstallPanelWindows()
@@ -9,6 +10,8 @@ void InstallPanelWindows()
     InstallEditorWindows();
     InstallManagementDialogs();
     InstallReportDialogs();
+    // These windows, and every other one the program shows, open within the screen.
+    InstallScreenFit();
 }
 
 void ShootPanelWindows(CDevicePanel& panel, const QString& suffix, const ShootWindow& shoot)

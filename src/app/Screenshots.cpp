@@ -32,6 +32,7 @@
 
 namespace {
 
+// Writes the tour's windows to PNG files.
 class CShooter
 {
 public:
@@ -71,8 +72,7 @@ public:
             QTextStream(stdout) << path << "\n";
     }
 
-    int Failures() const { return m_nFailures + failures; }
-    int failures = 0; // counted by the caller
+    int Failures() const { return m_nFailures; }
 
 private:
     QDir m_dir;
@@ -156,7 +156,7 @@ QWidget* ControlsGallery()
 }
 
 // Connects a panel to a simulated processor and waits until its working state is shown.
-bool ConnectToSimulator(CDevicePanel& panel, const std::string& path)
+bool ConnectToSimulator(CDevicePanel& panel, const std::string& path, bool settleMeters)
 {
     Hooks().choosePort = [path](CDevicePanel&, const std::string&) {
         return std::optional<PortChoice>(PortChoice{path, 1});
@@ -169,51 +169,54 @@ bool ConnectToSimulator(CDevicePanel& panel, const std::string& path)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     // A few level answers, so the meters move.
     const qint64 recalled = waited.elapsed();
-    while (waited.elapsed() < recalled + 1500)
+    while (settleMeters && waited.elapsed() < recalled + 1500)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     return panel.Logic().RecalledCount() > 0;
 }
 
 // The frame with one child window maximised, and the panel alone at its own size.
-void ShootPanel(CShooter& shooter, CMainFrame& frame, QMdiSubWindow* child, const QString& name)
+void VisitPanel(const WindowTour& tour, CMainFrame& frame, QMdiSubWindow* child,
+                const QString& name)
 {
     frame.MdiArea()->setActiveSubWindow(child);
     child->showMaximized();
-    shooter.Shoot(&frame, name);
-    if (QWidget* view = CMainFrame::ViewOf(child)) shooter.Shoot(view, name + "-form");
+    tour.window(&frame, name);
+    if (QWidget* view = CMainFrame::ViewOf(child)) tour.window(view, name + "-form");
 }
 
 } // namespace
 
-int WriteScreenshots(const QString& dirPath)
+int TourEveryWindow(const WindowTour& tour)
 {
-    QDir().mkpath(dirPath);
-    CShooter shooter(dirPath);
+    const auto visitMenu = [&tour](CMainFrame& frame, QMenu* menu, const QString& name) {
+        if (tour.menu) tour.menu(frame, menu, name);
+    };
+    int failures = 0;
 
     CTarnQZLinkApp app;
     if (!app.InitInstance()) return 1;
     CMainFrame& frame = *app.MainFrame();
-    shooter.Shoot(&frame, "01-main-start-page");
+    tour.window(&frame, "01-main-start-page");
     const auto menus128 = frame.Menus(IDR_MAINFRAME);
-    shooter.ShootMenu(frame, menus128[0], "02-menu-128-device");
+    visitMenu(frame, menus128[0], "02-menu-128-device");
 
     {
         CAboutDlg about(&frame);
         about.show();
-        shooter.Shoot(&about, "03-about");
+        tour.window(&about, "03-about");
     }
 
     frame.OnCommand(ID_DEVICE_VRK240);
-    shooter.Shoot(&frame, "04-panel-2in4out");
+    tour.window(&frame, "04-panel-2in4out");
     const auto menus129 = frame.Menus(IDR_PANEL);
-    shooter.ShootMenu(frame, menus129[0], "05-menu-129-file");
-    shooter.ShootMenu(frame, menus129[1], "05-menu-129-edit");
-    shooter.ShootMenu(frame, menus129[3], "06-menu-129-window");
-    shooter.ShootMenu(frame, menus129[2], "18-menu-129-device");
+    visitMenu(frame, menus129[0], "05-menu-129-file");
+    visitMenu(frame, menus129[1], "05-menu-129-edit");
+    visitMenu(frame, menus129[3], "06-menu-129-window");
+    visitMenu(frame, menus129[2], "18-menu-129-device");
     frame.OnCommand(ID_DEVICE_VRK480_MORE);
-    shooter.Shoot(&frame, "07-panel-4in8out");
+    tour.window(&frame, "07-panel-4in8out");
     frame.OnCommand(ID_WINDOW_TILE_HORZ);
-    shooter.Shoot(&frame, "08-two-panels-tiled");
+    tour.window(&frame, "08-two-panels-tiled");
 
     {
         // Both reachable panels alone, then connected to simulated processors.
@@ -223,48 +226,45 @@ int WriteScreenshots(const QString& dirPath)
         auto* panel24 = qobject_cast<CDevicePanel*>(CMainFrame::ViewOf(child24));
         auto* panel48 = qobject_cast<CDevicePanel*>(CMainFrame::ViewOf(child48));
         if (panel24 && panel48) {
-            ShootPanel(shooter, frame, child24, "14-panel-2in4out-disconnected");
-            ShootPanel(shooter, frame, child48, "15-panel-4in8out-disconnected");
+            VisitPanel(tour, frame, child24, "14-panel-2in4out-disconnected");
+            VisitPanel(tour, frame, child48, "15-panel-4in8out-disconnected");
             CSimProcessor sim24(0), sim48(3);
             std::string error;
             // The frame log listens from before the connect, so it shows the whole exchange.
             CFrameLogWnd& frameLog = panel24->ShowFrameLog();
             if (sim24.Start(&error) && sim48.Start(&error) &&
-                ConnectToSimulator(*panel24, sim24.SlavePath()) &&
-                ConnectToSimulator(*panel48, sim48.SlavePath())) {
-                ShootPanel(shooter, frame, child24, "16-panel-2in4out-connected");
-                ShootPanel(shooter, frame, child48, "17-panel-4in8out-connected");
-                shooter.Shoot(&frameLog, "19-frame-log");
+                ConnectToSimulator(*panel24, sim24.SlavePath(), tour.settleMeters) &&
+                ConnectToSimulator(*panel48, sim48.SlavePath(), tour.settleMeters)) {
+                VisitPanel(tour, frame, child24, "16-panel-2in4out-connected");
+                VisitPanel(tour, frame, child48, "17-panel-4in8out-connected");
+                tour.window(&frameLog, "19-frame-log");
                 frameLog.hide();
-                const ShootWindow shoot = [&shooter](QWidget* window, const QString& name) {
-                    shooter.Shoot(window, name);
-                };
-                ShootPanelWindows(*panel24, QStringLiteral("2in4out"), shoot);
-                ShootPanelWindows(*panel48, QStringLiteral("4in8out"), shoot);
+                ShootPanelWindows(*panel24, QStringLiteral("2in4out"), tour.window);
+                ShootPanelWindows(*panel48, QStringLiteral("4in8out"), tour.window);
             } else {
                 QTextStream(stderr) << "no simulated processor: " << error.c_str() << "\n";
-                ++shooter.failures;
+                ++failures;
             }
             // The panels close their ports before the processors go.
             delete child24;
             delete child48;
         } else {
             QTextStream(stderr) << "the panels were not found\n";
-            ++shooter.failures;
+            ++failures;
         }
     }
 
     {
         QMessageBox box(QMessageBox::NoIcon, "VRK", "can't Open the Com", QMessageBox::Ok, &frame);
         box.show();
-        shooter.Shoot(&box, "09-message-box");
+        tour.window(&box, "09-message-box");
     }
 
     {
         // The connect dialog as this machine and `--simulate` fill it.
         CConnectDlg dlg("", &frame);
         dlg.show();
-        shooter.Shoot(&dlg, "10-connect");
+        tour.window(&dlg, "10-connect");
         const auto previousExtras = CConnectDlg::ExtraPorts();
         auto previous = CConnectDlg::SetPortLister([](auto& list, std::string*) {
             list.clear();
@@ -273,7 +273,7 @@ int WriteScreenshots(const QString& dirPath)
         CConnectDlg::SetExtraPorts({});
         CConnectDlg none("", &frame);
         none.show();
-        shooter.Shoot(&none, "11-connect-no-ports");
+        tour.window(&none, "11-connect-no-ports");
         CConnectDlg::SetPortLister(previous);
         CConnectDlg::SetExtraPorts(previousExtras);
     }
@@ -284,12 +284,24 @@ int WriteScreenshots(const QString& dirPath)
         box.SetProgressSource([] { return TransferProgress{137, 390}; });
         box.show();
         box.Timer().stop();
-        shooter.Shoot(&box, "12-transfer");
+        tour.window(&box, "12-transfer");
         box.OnTimer(CDisplayDlg::kTimerId);
-        shooter.Shoot(&box, "13-transfer-blink");
+        tour.window(&box, "13-transfer-blink");
     }
 
     std::unique_ptr<QWidget> gallery(ControlsGallery());
-    shooter.Shoot(gallery.get(), "20-controls");
-    return shooter.Failures();
+    tour.window(gallery.get(), "20-controls");
+    return failures;
+}
+
+int WriteScreenshots(const QString& dirPath)
+{
+    QDir().mkpath(dirPath);
+    CShooter shooter(dirPath);
+    WindowTour tour;
+    tour.window = [&shooter](QWidget* window, const QString& name) { shooter.Shoot(window, name); };
+    tour.menu = [&shooter](CMainFrame& frame, QMenu* menu, const QString& name) {
+        shooter.ShootMenu(frame, menu, name);
+    };
+    return TourEveryWindow(tour) + shooter.Failures();
 }
