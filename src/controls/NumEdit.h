@@ -35,6 +35,14 @@ public:
     const NumScale& Scale() const { return m_scale; }
     // The stored step, without reading typed text.
     int Value() const { return m_nValue; }
+    // Whether the text is the operator's and not yet converted to the step (a text written from
+    // the step, or one already read, is never converted again).
+    bool HoldsTypedText() const { return m_nModified != 0 && m_bTextTyped; }
+
+    // Marks the field as showing a value held to its range rather than the value itself: `note`
+    // says so in its tooltip and the text takes a distinct colour; an empty note clears the mark.
+    void MarkHeldValue(const QString& note);
+    bool ShowsHeldValue() const { return m_bHeldMark; }
 
     // What leaving the field does (also run by focus loss).
     void CommitTyped();
@@ -52,4 +60,6 @@ private:
     NumScale m_scale;
     int m_nValue = 0;
     int m_nModified = 0;
+    bool m_bTextTyped = false;
+    bool m_bHeldMark = false;
 };

@@ -4,6 +4,7 @@
 #include "platform/DialogTemplate.h"
 #include "platform/MessageBox.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -105,6 +106,10 @@ void CNumSpin::OnRepeatTimer()
 void CNumSpin::OnArrowRepeat()
 {
     if (m_nHeldDelta == 0) return;
+    if (MouseTakenElsewhere()) {
+        EndHold();
+        return;
+    }
     ++m_nArrowRepeats;
     const int size = m_nArrowRepeats > kArrowFastestAfter  ? kArrowFastestStep
                      : m_nArrowRepeats > kArrowFasterAfter ? kArrowFasterStep
@@ -151,11 +156,21 @@ void CNumSpin::paintEvent(QPaintEvent*)
 void CNumSpin::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || m_nHeldDelta != 0) return;
-    m_nHeldDelta = HalfRect(+1).contains(event->position().toPoint()) ? +1 : -1;
+    const int delta = HalfRect(+1).contains(event->position().toPoint()) ? +1 : -1;
+    m_nHeldDelta = delta;
     m_nArrowRepeats = 0;
     update();
-    StepBy(m_nHeldDelta);
     ButtonPressed();
+    // Reading a typed value may tell "Out of Range" in a box; the box takes the mouse, and with
+    // it the release, so the hold ends while the step is made.
+    StepBy(delta);
+    if (m_nHeldDelta == 0) {
+        if (m_bPending) {
+            m_bPending = false;
+            Notify();
+        }
+        return;
+    }
     m_arrowRepeat.start(kArrowDelayMs, this);
 }
 
@@ -186,6 +201,30 @@ void CNumSpin::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange && !isEnabled()) EndHold();
     QWidget::changeEvent(event);
+}
+
+// A modal window that opens over this one, or the window losing the focus, takes the mouse: the
+// release goes elsewhere, so the hold ends now instead of stepping on until the next click.
+bool CNumSpin::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowBlocked:
+    case QEvent::WindowDeactivate:
+        EndHold();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool CNumSpin::MouseTakenElsewhere() const
+{
+    if (QApplication::activePopupWidget()) return true;
+    const QWidget* grabber = QWidget::mouseGrabber();
+    if (grabber && grabber != this) return true;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != window();
 }
 
 void CNumSpin::timerEvent(QTimerEvent* event)

@@ -49,6 +49,8 @@ public:
     void OnArrowRepeat();
     // +1 while the up arrow is held with the mouse, -1 for the down arrow, 0 otherwise.
     int HeldArrow() const { return m_nHeldDelta; }
+    // Whether a held arrow's next step is due (its timer runs).
+    bool ArrowRepeating() const { return m_arrowRepeat.isActive(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -65,10 +67,14 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void Notify();
     void EndHold();
+    // Another window or widget has the mouse now (a modal box, a popup, a grab): the release
+    // will not come here.
+    bool MouseTakenElsewhere() const;
     QRect HalfRect(int delta) const;
     void DrawHalf(QPainter& painter, int delta);
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -227,6 +228,8 @@ struct KindRule
     bool clearsModified = false;   // leaving the field clears modified
     bool readQuietly = false;      // the owner's reading converts typed text
     bool quietTellsOutOfRange = false;
+    bool descending = false; // a larger value is a smaller step (Q)
+    const char* unit = "";
 };
 
 constexpr std::array<KindRule, 13> kKindRules = {{
@@ -236,61 +239,81 @@ constexpr std::array<KindRule, 13> kKindRules = {{
      .toStep = DelayMsStep,
      .endIsStep = true,
      .onlyWhenModified = true,
-     .readQuietly = true},
+     .readQuietly = true,
+     .unit = "ms"},
     // 1: delay in cm
     {.text = DelayCmText,
      .range = DelayCmRange,
      .toStep = DelayCmStep,
      .onlyWhenModified = true,
      .clearsModified = true,
-     .readQuietly = true},
+     .readQuietly = true,
+     .unit = "cm"},
     // 2: delay in ft
     {.text = DelayFtText,
      .range = DelayFtRange,
      .toStep = DelayFtStep,
      .onlyWhenModified = true,
      .clearsModified = true,
-     .readQuietly = true},
-    // 3: signed value around the middle
-    {.text = SignedText, .range = SignedRange, .toStep = SignedStep, .readQuietly = true},
-    // 4: plain integer
+     .readQuietly = true,
+     .unit = "ft"},
+    // 3: signed value around the middle (the limiter threshold)
+    {.text = SignedText,
+     .range = SignedRange,
+     .toStep = SignedStep,
+     .readQuietly = true,
+     .unit = "dBu"},
+    // 4: plain integer (frequencies)
     {.text = IntegerText,
      .range = IntegerRange,
      .toStep = IntegerStep,
      .endIsStep = true,
      .integer = true,
      .windowBoxAbove = true,
-     .readQuietly = true},
+     .readQuietly = true,
+     .unit = "Hz"},
     // 5: limiter attack
-    {.text = AttackStepText, .range = AttackRange, .toStep = AttackStep, .readQuietly = true},
+    {.text = AttackStepText,
+     .range = AttackRange,
+     .toStep = AttackStep,
+     .readQuietly = true,
+     .unit = "ms"},
     // 6: owner-drawn text
     {},
     // 7: bandwidth in octaves
     {.text = BandwidthStepText,
      .range = BandwidthRange,
      .toStep = BandwidthStep,
-     .readQuietly = true},
+     .readQuietly = true,
+     .unit = "Oct"},
     // 8: frequency with both ends named
     {.text = HighPassText,
      .range = IntegerRange,
      .toStep = IntegerStep,
      .endIsStep = true,
-     .integer = true},
+     .integer = true,
+     .unit = "Hz"},
     // 9: frequency with the top named
     {.text = LowPassText,
      .range = IntegerRange,
      .toStep = IntegerStep,
      .endIsStep = true,
      .integer = true,
-     .windowBoxAbove = true},
-    // 10: linear value with offset
-    {.text = LinearText, .range = LinearRange, .toStep = LinearStep, .readQuietly = true},
+     .windowBoxAbove = true,
+     .unit = "Hz"},
+    // 10: linear value with offset (gains)
+    {.text = LinearText,
+     .range = LinearRange,
+     .toStep = LinearStep,
+     .readQuietly = true,
+     .unit = "dB"},
     // 11: quality factor
     {.text = QStepText,
      .range = QRange,
      .toStep = QStep,
      .readQuietly = true,
-     .quietTellsOutOfRange = true},
+     .quietTellsOutOfRange = true,
+     .descending = true},
     // 12: temperature, display only
     {.text = TemperatureStepText},
 }};
@@ -322,6 +345,38 @@ std::optional<NumTypedRange> NumAcceptedRange(const NumScale& scale)
     const auto& rule = RuleOf(scale.kind);
     if (!rule.range) return std::nullopt;
     return rule.range(scale);
+}
+
+std::string_view NumUnit(int kind)
+{
+    return RuleOf(kind).unit;
+}
+
+std::string NumRangeText(const NumScale& scale)
+{
+    const auto& rule = RuleOf(scale.kind);
+    if (!rule.range || !rule.text) return {};
+    int lowStep = scale.minimum;
+    int highStep = scale.maximum;
+    if (rule.descending) {
+        // The table's ends are the ends of the step range; reading the top value back would
+        // select the step after it.
+        std::swap(lowStep, highStep);
+    } else {
+        const NumTypedRange range = rule.range(scale);
+        lowStep = NumStepOfValue(scale, range.low, scale.minimum);
+        highStep = NumStepOfValue(scale, range.high, scale.maximum);
+    }
+    std::string text = rule.text(scale, lowStep) + " to " + rule.text(scale, highStep);
+    if (*rule.unit) text += std::string(" ") + rule.unit;
+    return text;
+}
+
+std::string NumOutOfRangeText(const NumScale& scale)
+{
+    const std::string range = NumRangeText(scale);
+    if (range.empty()) return std::string(kOutOfRangeText);
+    return std::string(kOutOfRangeText) + ": " + range;
 }
 
 bool NumHasText(int kind)

@@ -43,6 +43,15 @@ struct NumTypedRange
 // Empty for the kinds without typed input (6 and 12).
 std::optional<NumTypedRange> NumAcceptedRange(const NumScale& scale);
 
+// The unit a kind's values are written in where this program uses it ("Hz", "dB", "ms", ...);
+// empty for Q and the kinds without typed input.
+std::string_view NumUnit(int kind);
+// The accepted range as the field would show its ends, with the unit: "20 to 20000 Hz",
+// "-40.0 to 12.0 dB", "0.404 to 28.852"; empty for the kinds without typed input.
+std::string NumRangeText(const NumScale& scale);
+// What a refused number tells the operator: "Out of Range: 20 to 20000 Hz".
+std::string NumOutOfRangeText(const NumScale& scale);
+
 // The text the field shows for a step; kind 6 has none (its owner writes the text).
 bool NumHasText(int kind);
 std::string NumText(const NumScale& scale, int step);

@@ -5,10 +5,16 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -101,7 +107,7 @@ TEST_F(NumEditTest, ARefusedValueIsToldAndTheNearestEndTaken)
 {
     Type("13");
     LeaveField();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Out of Range"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Out of Range: -40.0 to 12.0 dB"});
     EXPECT_EQ(edit->Value(), kGainStepMax);
     EXPECT_EQ(edit->text(), "12.0");
     EXPECT_EQ(notified, std::vector<int>{kEditId});
@@ -127,7 +133,7 @@ TEST_F(NumEditTest, DistanceFieldAtTheTemperature)
 
     Type("40000");
     LeaveField();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Out of Range"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Out of Range: 0.000 to 34400.0 cm"});
     EXPECT_EQ(edit->text(), "34400.0");
     EXPECT_EQ(edit->Value(), kDelayStepMax);
     EXPECT_EQ(edit->GetModified(), 0);
@@ -158,6 +164,34 @@ TEST_F(NumEditTest, MovingTheFocusAwayCommits)
     EXPECT_EQ(notified, std::vector<int>{kEditId});
 }
 
+// The text a commit writes is the step's own: it is never converted again, neither by the
+// owner's reading nor by leaving the field once more (a Q equal to a table entry would select
+// the next step).
+TEST_F(NumEditTest, ATypedValueIsConvertedOnce)
+{
+    UseKind(kNumQ, 0, kBandwidthStepMax, 10);
+    Type("1.0");
+    LeaveField();
+    EXPECT_EQ(edit->Value(), 134);
+    EXPECT_EQ(edit->text(), "0.999");
+    EXPECT_EQ(edit->GetModified(), 1); // still marked until the owner reads it
+    EXPECT_EQ(spin->GetPos(), 134);
+    LeaveField();
+    EXPECT_EQ(edit->Value(), 134);
+    EXPECT_EQ(notified, std::vector<int>{kEditId});
+
+    // Leaving first, then the owner's reading: the same.
+    Type("5");
+    LeaveField();
+    LeaveField();
+    EXPECT_EQ(edit->GetValue(), 24);
+    EXPECT_EQ(edit->text().toStdString(), QText(24));
+
+    // The rewritten text typed on again is the operator's once more.
+    Type("2.5");
+    EXPECT_EQ(edit->GetValue(), 53);
+}
+
 TEST_F(NumEditTest, TheContextMenuDoesNotCommit)
 {
     Type("-6");
@@ -182,7 +216,7 @@ TEST_F(NumEditTest, QuietReading)
     UseKind(kNumQ, 0, kBandwidthStepMax, 10);
     Type("30");
     EXPECT_EQ(edit->GetValue(), 10);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Out of Range"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Out of Range: 0.404 to 28.852"});
 }
 
 TEST_F(NumEditTest, SetPosOutsideTheRangeIsTold)
@@ -286,6 +320,62 @@ TEST_F(NumEditTest, MouseOnTheArrows)
     spin->OnArrowRepeat();
     EXPECT_EQ(spin->Position(), kGainStepZeroDb + 1);
     EXPECT_EQ(notified.size(), 2u);
+}
+
+// However the spin loses the mouse while an arrow is held, the hold ends: the release goes
+// elsewhere, and the arrow must not step on by itself until the next click.
+TEST_F(NumEditTest, AHoldEndsWhenTheSpinLosesTheMouse)
+{
+    QWidget other;
+    QLabel popup(QStringLiteral("menu"), nullptr, Qt::Popup);
+    struct Loss
+    {
+        const char* what;
+        std::function<void()> lose;
+        std::function<void()> restore;
+    };
+    const std::vector<Loss> losses = {
+        {"a modal window opens and closes",
+         [this] {
+             QDialog dialog(&form);
+             QTimer::singleShot(0, &dialog, [&dialog] {
+                 QTest::mouseRelease(&dialog, Qt::LeftButton);
+                 dialog.accept();
+             });
+             dialog.exec();
+         },
+         [] {}},
+        {"another window takes the focus",
+         [&other] {
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+         },
+         [&other] { other.hide(); }},
+        {"another widget grabs the mouse", [&other] { other.grabMouse(); },
+         [&other] { other.releaseMouse(); }},
+        {"a popup opens", [&popup] { popup.show(); }, [&popup] { popup.hide(); }},
+    };
+    for (const Loss& loss : losses) {
+        SCOPED_TRACE(loss.what);
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        notified.clear();
+        QTest::mousePress(spin, Qt::LeftButton, {}, QPoint(8, 3));
+        spin->OnArrowRepeat();
+        ASSERT_TRUE(spin->ArrowRepeating());
+        const int held = spin->Position();
+        loss.lose();
+        spin->OnArrowRepeat(); // a repeat that was already due
+        EXPECT_EQ(spin->HeldArrow(), 0);
+        EXPECT_FALSE(spin->ButtonDown());
+        EXPECT_FALSE(spin->ArrowRepeating());
+        EXPECT_EQ(spin->Position(), held);
+        EXPECT_EQ(notified, std::vector<int>{kSpinId}); // the last step, reported once
+        loss.restore();
+        QTest::mouseRelease(spin, Qt::LeftButton, {}, QPoint(8, 3)); // a late release: nothing
+        EXPECT_EQ(notified.size(), 1u);
+    }
 }
 
 } // namespace

@@ -134,7 +134,7 @@ TEST_F(GeneratorTest, AToneTypedAboveTheRangeIsLimitedAndSent)
     QTest::keyClicks(Frequency(), "25000");
     auto* go = dlg->ControlAs<QPushButton>(CModeDlg::IDC_GO);
     go->setFocus(); // leaving the field
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Out of Range"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Out of Range: 20 to 20000 Hz"});
     EXPECT_EQ(Frequency()->text(), "20000");
     const size_t from = sim.FrameLog().size();
     go->click();

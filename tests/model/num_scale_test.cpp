@@ -123,6 +123,33 @@ TEST(NumScale, AcceptedRanges)
     EXPECT_FALSE(NumAcceptedRange(kTemperature));
 }
 
+// A refused number names the range it may take, as the field writes its ends, with the unit.
+TEST(NumScale, OutOfRangeMessageSaysTheRange)
+{
+    struct Case
+    {
+        NumScale scale;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Scale(kNumInteger, kFreqMin, kFreqMax), "Out of Range: 20 to 20000 Hz"},
+        {kHighPass, "Out of Range: 20 to 20000 Hz"},
+        {kLowPass, "Out of Range: 20 to 20000 Hz"},
+        {kDelayMs, "Out of Range: 0.000 to 1000.0 ms"},
+        {kDelayCm, "Out of Range: 0.000 to 34400.0 cm"},
+        {kThreshold, "Out of Range: -20.0 to 20.0 dBu"},
+        {kAttack, "Out of Range: 0.3 to 100 ms"},
+        {kBandwidth, "Out of Range: 0.05 to 3.00 Oct"},
+        {kGain, "Out of Range: -40.0 to 12.0 dB"},
+        {Scale(kNumLinear, 0, kEqGainStepMax, 0.1, 30), "Out of Range: -30.0 to 15.0 dB"},
+        // The top of the Q table is its first entry, not the step a typed 28.852 selects.
+        {kQ, "Out of Range: 0.404 to 28.852"},
+        {kTemperature, "Out of Range"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NumOutOfRangeText(c.scale), c.message) << "kind " << c.scale.kind;
+}
+
 // Leaving the field after typing.
 TEST(NumScale, TypedTextBecomesAStep)
 {
