@@ -10,6 +10,8 @@
 #include "support/qt/PanelTestDir.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -172,6 +174,78 @@ TEST(FaderTest, LineStepsPauseThumbTrackFollowsOtherScrollsAreIgnored)
     fader.OnAction(QAbstractSlider::SliderMove);
     EXPECT_EQ(fader.Step(), 520) << "a refused thumb position leaves the step";
     EXPECT_EQ(moves.size(), 3u);
+}
+
+// Clicks on a fader's arrows faster than the pause after a line step wait for it: one step per
+// pause, in the order clicked. A held arrow's own repeats and a held key's repeats are dropped
+// instead, so nothing steps on after the release.
+TEST(FaderTest, ClicksWithinThePauseAreTakenOnePerPause)
+{
+    QWidget form;
+    auto* fader = new CFader(520, &form);
+    fader->setGeometry(0, 0, 18, 210);
+    form.show();
+    fader->SetStep(400);
+    std::vector<int> steps;
+    QObject::connect(fader, &CFader::StepChanged,
+                     [&steps](int step, int) { steps.push_back(step); });
+    QStyleOptionSlider option;
+    option.initFrom(fader);
+    option.orientation = Qt::Vertical;
+    option.minimum = fader->minimum();
+    option.maximum = fader->maximum();
+    option.sliderPosition = fader->sliderPosition();
+    option.sliderValue = fader->value();
+    option.singleStep = 1;
+    option.pageStep = fader->pageStep();
+    const QPoint up =
+        fader->style()
+            ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, fader)
+            .center();
+    const QPoint down =
+        fader->style()
+            ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, fader)
+            .center();
+
+    // Three clicks 30 ms apart: the first steps at once, two wait.
+    QTest::mouseClick(fader, Qt::LeftButton, {}, up);
+    QTest::mouseClick(fader, Qt::LeftButton, {}, up, 30);
+    QTest::mouseClick(fader, Qt::LeftButton, {}, down, 30);
+    EXPECT_EQ(steps, std::vector<int>{401});
+    EXPECT_EQ(fader->WaitingSteps(), 2);
+    EXPECT_TRUE(fader->PauseTimer().isActive());
+    fader->OnAction(QAbstractSlider::SliderSingleStepSub); // a held arrow's repeat: dropped
+    EXPECT_EQ(fader->WaitingSteps(), 2);
+
+    fader->EndLinePause(); // the pause's tick
+    EXPECT_EQ(steps, (std::vector<int>{401, 402}));
+    EXPECT_TRUE(fader->Pausing());
+    EXPECT_TRUE(fader->PauseTimer().isActive());
+    fader->EndLinePause();
+    EXPECT_EQ(steps, (std::vector<int>{401, 402, 401}));
+    fader->EndLinePause();
+    EXPECT_FALSE(fader->Pausing());
+    EXPECT_EQ(steps.size(), 3u);
+    EXPECT_EQ(fader->Step(), 401);
+    EXPECT_EQ(fader->sliderPosition(), fader->value());
+
+    // A key pressed twice waits like a click; its auto-repeat does not.
+    QTest::keyClick(fader, Qt::Key_Up);
+    QTest::keyClick(fader, Qt::Key_Up);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(fader, &repeat);
+    EXPECT_EQ(fader->WaitingSteps(), 1);
+    fader->EndLinePause();
+    fader->EndLinePause();
+    EXPECT_EQ(steps.size(), 5u);
+
+    // Clicks still waiting when the fader is hidden are not taken unseen.
+    QTest::mouseClick(fader, Qt::LeftButton, {}, up);
+    QTest::mouseClick(fader, Qt::LeftButton, {}, up);
+    form.hide();
+    EXPECT_EQ(fader->WaitingSteps(), 0);
+    fader->EndLinePause();
+    EXPECT_EQ(steps.size(), 6u);
 }
 
 } // namespace
