@@ -9,6 +9,9 @@
 #include "model/DataDefine.h"
 #include "model/NumScale.h"
 
+#include <QString>
+
+#include <algorithm>
 #include <cstdio>
 
 using namespace PageLayout;
@@ -46,6 +49,16 @@ constexpr std::array<FieldRow, 3> kFields{{
 }};
 
 constexpr std::array<int, 6> kReleaseMultiples{2, 4, 6, 8, 16, 32};
+
+// The tooltip of a field that shows a value held to its range.
+QString HeldValueNote(int step, int maximum)
+{
+    return QStringLiteral("Outside the range: the processor's value is step %1, this field takes "
+                          "steps 0 to %2. Shown held to the range; nothing is sent until it is "
+                          "changed here.")
+        .arg(step)
+        .arg(maximum);
+}
 
 constexpr int kSideWidth = 64;
 constexpr int kColumnsLeft = kMargin + kSideWidth + 4;
@@ -96,12 +109,14 @@ void CLimiterPage::BuildColumn(int c)
         edit->setGeometry(left, top, row.editWidth, kRowHeight);
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (row.kind == kNumOwnerText) edit->setReadOnly(true); // the page writes the release
-        edit->SetStepSize(row.stepSize);
-        edit->SetKind(row.kind);
         auto* spin = new CNumSpin(this);
         spin->setGeometry(left + row.editWidth + 1, top, kSpinWidth, kRowHeight);
         spin->SetBuddy(edit);
+        // The range and step size first: the kind writes the first text from them (the
+        // threshold's step 0 reads -20.0 only once the range is known).
         spin->SetRange(0, row.maximum);
+        edit->SetStepSize(row.stepSize);
+        edit->SetKind(row.kind);
         if (*row.unit)
             AddLabel(this, QString::fromLatin1(row.unit),
                      QRect(spin->geometry().right() + 4, top, 26, kRowHeight));
@@ -170,14 +185,18 @@ void CLimiterPage::ShowField(int c, Field field, int step)
     CNumSpin* spin = Spin(c, field);
     int minimum = 0, maximum = 0;
     spin->GetRange(minimum, maximum);
-    // A value the spin cannot hold is not shown rather than refused with a message.
-    if (step >= minimum && step <= maximum) spin->SetPos(step);
+    // A value the spin cannot hold (from a file or a processor) is shown held to the range and
+    // marked as such; the record keeps it and nothing is sent until the operator changes it.
+    const int shown = std::clamp(step, minimum, maximum);
+    spin->SetPos(shown);
+    Edit(c, field)->MarkHeldValue(shown == step ? QString() : HeldValueNote(step, maximum));
 }
 
 void CLimiterPage::OnFieldChanged(int c, Field field)
 {
     const int step = Spin(c, field)->GetPos();
     SetFieldValue(c, field, step);
+    ShowField(c, field, step);
     if (field != threshold) WriteReleaseText(c);
     for (int member : GroupMembers(c)) {
         SetFieldValue(member, field, step);
@@ -188,9 +207,10 @@ void CLimiterPage::OnFieldChanged(int c, Field field)
 
 void CLimiterPage::WriteReleaseText(int c)
 {
-    const CNumEdit* attackEdit = Edit(c, attack);
+    // From what the attack and release fields show: a value held to its range is written as
+    // shown.
     const std::string text =
-        ReleaseText(OutRecord(c).LimRelease(), attackEdit->text().toStdString(),
-                    OutRecord(c).LimAttack(), Row().releaseWithoutBlank);
+        ReleaseText(Spin(c, release)->Position(), Edit(c, attack)->text().toStdString(),
+                    Spin(c, attack)->Position(), Row().releaseWithoutBlank);
     Edit(c, release)->setText(QString::fromStdString(text));
 }

@@ -346,6 +346,60 @@ TEST_F(PagesTest, ReleaseTextIsAMultipleOfTheAttackAsTheEditShowsIt)
     EXPECT_EQ(page->Edit(0, CLimiterPage::threshold)->text(), "-20.0");
 }
 
+// Limiter values the spins cannot hold (from a file or a processor) show held to the range and
+// marked; the record keeps them and nothing is marked for sending until the operator edits.
+TEST_F(PagesTest, LimiterValuesOutsideTheRangeShowHeldAndMarkedAndAreNotSent)
+{
+    CDevicePanel panel(0);
+    CAudio_OutData& record = panel.Data().Output(1);
+    record.SetLimThreshold(500);
+    record.SetLimAttack(200);
+    record.SetLimRelease(9);
+    record.SetLimiterChanged(0);
+    auto* page = Open<CLimiterPage>(panel, false, 1, kLimitTab);
+    ASSERT_NE(page, nullptr);
+    struct Shown
+    {
+        CLimiterPage::Field field;
+        const char* text;
+        int stored;
+    };
+    const Shown shown[] = {{CLimiterPage::threshold, "20.0", 500},
+                           {CLimiterPage::attack, "100", 200},
+                           {CLimiterPage::release, "32X (3200ms)", 9}};
+    const QColor plain = page->Edit(0, CLimiterPage::threshold)->palette().color(QPalette::Text);
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.text);
+        CNumEdit* edit = page->Edit(1, s.field);
+        EXPECT_EQ(edit->text(), s.text);
+        EXPECT_TRUE(edit->ShowsHeldValue());
+        EXPECT_TRUE(edit->toolTip().contains(QStringLiteral("step %1").arg(s.stored)));
+        EXPECT_NE(edit->palette().color(QPalette::Text), plain);
+        EXPECT_FALSE(page->Edit(0, s.field)->ShowsHeldValue());
+        EXPECT_TRUE(page->Edit(0, s.field)->toolTip().isEmpty());
+    }
+    EXPECT_EQ(record.LimThreshold(), 500);
+    EXPECT_EQ(record.LimAttack(), 200);
+    EXPECT_EQ(record.LimRelease(), 9);
+    EXPECT_EQ(record.LimiterChanged(), 0);
+    EXPECT_TRUE(boxes.Messages().empty());
+
+    // The operator's arrow goes on from what the field shows, and the mark goes.
+    ClickArrow(page->Spin(1, CLimiterPage::threshold), -1);
+    EXPECT_EQ(record.LimThreshold(), 399);
+    EXPECT_EQ(page->Edit(1, CLimiterPage::threshold)->text(), "19.9");
+    EXPECT_FALSE(page->Edit(1, CLimiterPage::threshold)->ShowsHeldValue());
+    EXPECT_EQ(page->Edit(1, CLimiterPage::threshold)->palette().color(QPalette::Text), plain);
+    EXPECT_EQ(record.LimiterChanged(), 1);
+    EXPECT_TRUE(page->Edit(1, CLimiterPage::attack)->ShowsHeldValue());
+
+    // A page's fields read their first step on their own scale before any load.
+    EditorRequest request;
+    CLimiterPage fresh(panel, request, page->Row());
+    EXPECT_EQ(fresh.Edit(0, CLimiterPage::threshold)->text(), "-20.0");
+    EXPECT_EQ(fresh.Edit(0, CLimiterPage::attack)->text(), "0.3");
+}
+
 TEST_F(PagesTest, MixerBoxesSetSourceBitsAndDrawTheRoutingLinesAtOnce)
 {
     {
