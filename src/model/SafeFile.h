@@ -6,7 +6,9 @@
 // Files are replaced whole or not at all. The bytes go to a new file beside the target, are
 // flushed to the disk, and the new file is renamed over the old one; a failure at any point
 // (disk full, file size limit, no permission, a directory or a FIFO in the way) removes the new
-// file and leaves the old one byte for byte as it was. Safe to call from any thread.
+// file and leaves the old one byte for byte as it was. Safe to call from any thread. The first
+// call makes the process ignore SIGXFSZ unless it handles the signal itself, so that a file
+// larger than the process may write fails the save (EFBIG) instead of ending the program.
 
 struct FileWriteStatus
 {
