@@ -27,6 +27,17 @@ bool CCompareSlots::Holds(int slot) const
     return slot >= 0 && slot < kSlots && m_slots[static_cast<size_t>(slot)].has_value();
 }
 
+const std::optional<WorkingSetValues>& CCompareSlots::Stored(int slot) const
+{
+    static const std::optional<WorkingSetValues> kNone;
+    return slot >= 0 && slot < kSlots ? m_slots[static_cast<size_t>(slot)] : kNone;
+}
+
+void CCompareSlots::Put(int slot, const WorkingSetValues& values)
+{
+    if (slot >= 0 && slot < kSlots) m_slots[static_cast<size_t>(slot)] = values;
+}
+
 QString CCompareSlots::Name(int slot)
 {
     return QString(QChar('A' + slot));

@@ -24,6 +24,10 @@ public:
     // True when the working set changed.
     bool Recall(int slot);
     bool Holds(int slot) const;
+    // What a slot holds, nothing when it is empty or no slot.
+    const std::optional<WorkingSetValues>& Stored(int slot) const;
+    // Fills a slot without touching the working set (a panel brought back after a crash).
+    void Put(int slot, const WorkingSetValues& values);
     // "A" or "B".
     static QString Name(int slot);
 

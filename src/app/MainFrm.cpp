@@ -483,6 +483,7 @@ QMdiSubWindow* CMainFrame::OpenPanel(const CDocTemplate& panelTemplate)
     child->setWindowTitle(view->windowTitle());
     child->setWindowIcon(ChildIcon());
     AddChild(child);
+    if (panelOpened) panelOpened(view);
     child->showMaximized();
     m_pMdi->setActiveSubWindow(child);
     child->raise();

@@ -50,6 +50,8 @@ public:
     // Set by the application: the templates the model commands open and the About command.
     std::function<const CDocTemplate*(int modelIndex)> panelTemplate;
     std::function<void()> onAbout;
+    // Told of every panel view OpenPanel made, once it is in its child window.
+    std::function<void(QWidget* view)> panelOpened;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "app/FirstPaint.h"
 #include "app/MainFrm.h"
+#include "app/PanelRecovery.h"
 #include "app/PanelWindows.h"
 #include "app/Screenshots.h"
 #include "app/SimulatedPorts.h"
@@ -10,10 +11,12 @@
 #include "platform/TraceLog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -22,12 +25,15 @@
 namespace {
 
 constexpr const char* kUsageText =
-    "usage: vrk [--vrk-dir] [--simulate] [--screenshots DIR]\n"
+    "usage: vrk [--vrk-dir] [--simulate] [--recover | --discard-recovery] [--screenshots DIR]\n"
     "       vrk --help | --version\n"
     "  --vrk-dir          work in $VRK_DIR, else ~/VRK (created when missing), as the desktop\n"
     "                     entry starts it; otherwise the current directory is the working one\n"
     "  --simulate         two simulated processors (SIM48: 4 in/8 out, SIM24: 2 in/4 out) on\n"
     "                     pseudo-terminals, offered first in the connect dialog\n"
+    "  --recover          bring back the panels that were open when VRK last stopped\n"
+    "                     without closing them (a crash, a kill, a power cut), without asking\n"
+    "  --discard-recovery throw those panels away without asking\n"
     "  --screenshots DIR  write every window to PNG files in DIR and end\n"
     "  -h, --help         print this and end\n"
     "  --version          print the version and end\n"
@@ -119,8 +125,26 @@ int main(int argc, char** argv)
         return WriteScreenshots(args[shots + 1]) ? 1 : 0;
     }
 
+    // Panels left behind by a run that did not end cleanly: asked about unless told.
+    const bool recover = args.contains(QStringLiteral("--recover"));
+    const bool discard = args.contains(QStringLiteral("--discard-recovery"));
+    if (recover && discard) {
+        QTextStream(stderr) << "vrk: --recover and --discard-recovery exclude each other\n";
+        return 2;
+    }
+    const RecoveryChoice choice = recover   ? RecoveryChoice::recover
+                                  : discard ? RecoveryChoice::discard
+                                            : RecoveryChoice::ask;
+    // Made before the application, so that it outlives every panel it journals.
+    CPanelRecovery recovery(QDir::currentPath().toStdString());
+
     CTarnQZLinkApp app;
     if (!app.InitInstance()) return 1;
+    recovery.Start();
+    recovery.JournalPanelsOf(*app.MainFrame());
+    // Once the main window shows, so that the question stands in front of it.
+    QTimer::singleShot(0, app.MainFrame(),
+                       [&recovery, &app, choice] { recovery.Offer(*app.MainFrame(), choice); });
     const bool timePanel = args.contains(QStringLiteral("--time-panel-first-paint"));
     if (timePanel || args.contains(QStringLiteral("--quit-after-first-paint")))
         WatchFirstPaint(app, timePanel);

@@ -1,0 +1,386 @@
+#include "app/CompareSlots.h"
+#include "app/DevicePanel.h"
+#include "app/MainFrm.h"
+#include "app/PanelJournal.h"
+#include "app/PanelRecovery.h"
+#include "app/TarnQZLink.h"
+#include "device/Settings.h"
+#include "model/Archive.h"
+#include "model/Audio_Data.h"
+#include "model/SafeFile.h"
+#include "platform/MessageBox.h"
+#include "support/TraceCapture.h"
+#include "support/qt/PanelTestDir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSmall = 0; // 2 in/4 out
+constexpr int kLarge = 3; // 4 in/8 out
+
+// The program as main() puts it together, in the test's working directory.
+struct ProgramRun
+{
+    explicit ProgramRun(const QString& dir)
+    {
+        recovery = std::make_unique<CPanelRecovery>(dir.toStdString());
+        app = std::make_unique<CTarnQZLinkApp>();
+        EXPECT_TRUE(app->InitInstance());
+        EXPECT_TRUE(recovery->Start());
+        recovery->JournalPanelsOf(Frame());
+    }
+    ~ProgramRun()
+    {
+        app.reset(); // the panels first: their journals hand over their removal
+        recovery.reset();
+    }
+    CMainFrame& Frame() { return *app->MainFrame(); }
+    CDevicePanel& Open(int model)
+    {
+        QMdiSubWindow* child = Frame().OpenPanel(*app->PanelTemplate(model));
+        return *qobject_cast<CDevicePanel*>(CMainFrame::ViewOf(child));
+    }
+    std::vector<CDevicePanel*> Panels()
+    {
+        std::vector<CDevicePanel*> panels;
+        for (QMdiSubWindow* child : Frame().MdiArea()->subWindowList(QMdiArea::CreationOrder))
+            if (auto* panel = qobject_cast<CDevicePanel*>(CMainFrame::ViewOf(child)))
+                panels.push_back(panel);
+        return panels;
+    }
+
+    std::unique_ptr<CPanelRecovery> recovery;
+    std::unique_ptr<CTarnQZLinkApp> app;
+};
+
+CPanelJournal& JournalOf(CDevicePanel& panel)
+{
+    auto* journal = panel.findChild<CPanelJournal*>(QString(), Qt::FindDirectChildrenOnly);
+    EXPECT_NE(journal, nullptr);
+    return *journal;
+}
+
+QPushButton* Strip(CDevicePanel& panel, bool input, StripColumn column, int k)
+{
+    return qobject_cast<QPushButton*>(panel.Control(panel.Layout().Id(input, column, k)));
+}
+
+// Everything a journal brings back, to compare a panel before and after.
+struct Shown
+{
+    int model;
+    std::string name;
+    std::vector<uint8_t> parameters;
+    std::optional<WorkingSetValues> slotA, slotB;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown ShownBy(CDevicePanel& panel)
+{
+    CArchive ar;
+    panel.Document().Serialize(ar);
+    return {panel.ModelIndex(), panel.Logic().ShownName(), ar.Bytes(), panel.Compare().Stored(0),
+            panel.Compare().Stored(1)};
+}
+
+class Recovery : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_previousSettings = CSettings::UseFile(m_dir.filePath("VRK.conf")); }
+    void TearDown() override { CSettings::UseFile(m_previousSettings); }
+
+    fs::path Folder() const
+    {
+        return fs::path(m_dir.path().toStdString()) / CRecoveryStore::kFolderName;
+    }
+    std::map<std::string, std::vector<uint8_t>> Journals() const
+    {
+        std::map<std::string, std::vector<uint8_t>> journals;
+        if (!fs::is_directory(Folder())) return journals;
+        for (const auto& entry : fs::directory_iterator(Folder())) {
+            if (entry.path().extension() != ".journal") continue;
+            std::vector<uint8_t> bytes;
+            ReadWholeFile(entry.path().string(), bytes);
+            journals[entry.path().filename().string()] = bytes;
+        }
+        return journals;
+    }
+    // Two panels tuned offline: clicks on their strips, a value set by an editor, a stored
+    // comparison slot. Returns what each shows.
+    std::vector<Shown> TuneTwoPanels(ProgramRun& run)
+    {
+        CDevicePanel& small = run.Open(kSmall);
+        CDevicePanel& large = run.Open(kLarge);
+        QTest::mouseClick(Strip(small, false, StripColumn::mute, 1), Qt::LeftButton);
+        QTest::mouseClick(Strip(small, true, StripColumn::polarity, 0), Qt::LeftButton);
+        large.Data().Output(6).SetGain(250);
+        large.Data().Output(6).SetName("Sub L");
+        large.Compare().Store(0);
+        QTest::mouseClick(Strip(large, false, StripColumn::mute, 7), Qt::LeftButton);
+        return {ShownBy(small), ShownBy(large)};
+    }
+    // The end a crash leaves: the journals stay where they were, nobody holds their run.
+    void Crash(std::unique_ptr<ProgramRun>& run)
+    {
+        const auto journals = Journals();
+        run.reset();
+        fs::create_directories(Folder());
+        for (const auto& [name, bytes] : journals)
+            WriteFileAtomically((Folder() / name).string(), bytes.data(), bytes.size());
+    }
+
+    PanelTestDir m_dir;
+    QString m_previousSettings;
+};
+
+TEST_F(Recovery, AnEditIsJournalledAfterTheQuietTimeAndACleanCloseRemovesIt)
+{
+    ProgramRun run(m_dir.path());
+    CDevicePanel& panel = run.Open(kLarge);
+    CPanelJournal& journal = JournalOf(panel);
+    EXPECT_FALSE(journal.Timer().isActive());
+    for (int k = 0; k < 3; ++k)
+        QTest::mouseClick(Strip(panel, false, StripColumn::mute, k), Qt::LeftButton);
+    // Each gesture restarts the quiet time; only its end writes.
+    ASSERT_TRUE(journal.Timer().isActive());
+    EXPECT_EQ(journal.Timer().interval(), CPanelJournal::kDelayMs);
+    EXPECT_TRUE(journal.WriteNow()); // what its timeout does
+    EXPECT_FALSE(journal.WriteNow()) << "nothing changed, nothing written";
+    run.recovery->Store().Writer().Flush();
+
+    const auto journals = Journals();
+    ASSERT_EQ(journals.size(), 1u);
+    PanelJournal read;
+    ASSERT_EQ(DecodeJournal(journals.begin()->second, read), JournalStatus::ok);
+    EXPECT_EQ(read.model, kLarge);
+    EXPECT_EQ(read.name, "NewProgram");
+    EXPECT_EQ(read.parameters, ShownBy(panel).parameters);
+
+    // A second edit overwrites the one file; closing the panel removes it.
+    QTest::mouseClick(Strip(panel, true, StripColumn::mute, 0), Qt::LeftButton);
+    EXPECT_TRUE(journal.WriteNow());
+    run.recovery->Store().Writer().Flush();
+    ASSERT_EQ(Journals().size(), 1u);
+    EXPECT_NE(Journals().begin()->second, journals.begin()->second);
+    qobject_cast<QMdiSubWindow*>(panel.parentWidget())->close(); // its close box
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    run.recovery->Store().Writer().Flush();
+    EXPECT_TRUE(Journals().empty());
+}
+
+TEST_F(Recovery, TwoPanelsComeBackAfterACrashAsTheyWereAndOffline)
+{
+    auto run = std::make_unique<ProgramRun>(m_dir.path());
+    const std::vector<Shown> tuned = TuneTwoPanels(*run);
+    for (CDevicePanel* panel : run->Panels())
+        JournalOf(*panel).WriteNow();
+    run->recovery->Store().Writer().Flush();
+    Crash(run);
+    ASSERT_EQ(Journals().size(), 2u);
+
+    CMessageBoxRecorder boxes;
+    boxes.SetAnswer(IDYES);
+    ProgramRun next(m_dir.path());
+    EXPECT_EQ(next.recovery->Offer(next.Frame(), RecoveryChoice::ask), 2);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_TRUE(
+        boxes.Texts()[0].starts_with("Recover the 2 panels that were open when VRK stopped?"))
+        << boxes.Texts()[0];
+    EXPECT_NE(boxes.Texts()[0].find("VRK480 \"NewProgram\""), std::string::npos);
+
+    const std::vector<CDevicePanel*> panels = next.Panels();
+    ASSERT_EQ(panels.size(), 2u);
+    for (size_t i = 0; i < panels.size(); ++i) {
+        CDevicePanel& panel = *panels[i];
+        EXPECT_EQ(ShownBy(panel), tuned[i]) << "panel " << i;
+        EXPECT_FALSE(panel.Logic().IsConnected()); // nothing reaches a processor
+        auto* child = qobject_cast<QMdiSubWindow*>(panel.parentWidget());
+        EXPECT_EQ(child->windowTitle(), panel.Title() + " *");
+        EXPECT_TRUE(JournalOf(panel).IsUnsaved());
+    }
+    // The strips show the recovered values.
+    EXPECT_EQ(Strip(*panels[0], false, StripColumn::mute, 1)->text(), "Mute");
+    EXPECT_EQ(Strip(*panels[0], true, StripColumn::polarity, 0)->text(), "POL-");
+    EXPECT_EQ(panels[1]->Data().Output(6).Name(), "Sub L");
+    ASSERT_TRUE(panels[1]->Compare().Holds(0));
+    EXPECT_EQ(panels[1]->Compare().Stored(0)->outputs[6].gain, 250);
+
+    // The old journals went once the new run's were on the disk: one per open panel.
+    EXPECT_EQ(Journals().size(), 2u);
+    EXPECT_TRUE(next.recovery->Store().Leftovers().empty());
+}
+
+TEST_F(Recovery, TheAnswerOrTheCommandLineDecidesAndEitherWayTheJournalsGo)
+{
+    struct Case
+    {
+        const char* what;
+        RecoveryChoice choice;
+        int answer;
+        bool asked;
+        int panels;
+    };
+    const Case cases[] = {
+        {"No", RecoveryChoice::ask, IDNO, true, 0},
+        {"Yes", RecoveryChoice::ask, IDYES, true, 2},
+        {"--recover", RecoveryChoice::recover, IDNO, false, 2},
+        {"--discard-recovery", RecoveryChoice::discard, IDYES, false, 0},
+    };
+    for (const Case& c : cases) {
+        {
+            auto run = std::make_unique<ProgramRun>(m_dir.path());
+            TuneTwoPanels(*run);
+            for (CDevicePanel* panel : run->Panels())
+                JournalOf(*panel).WriteNow();
+            run->recovery->Store().Writer().Flush();
+            Crash(run);
+        }
+        CMessageBoxRecorder boxes;
+        boxes.SetAnswer(c.answer);
+        ProgramRun next(m_dir.path());
+        EXPECT_EQ(next.recovery->Offer(next.Frame(), c.choice), c.panels) << c.what;
+        EXPECT_EQ(boxes.Messages().size(), c.asked ? 1u : 0u) << c.what;
+        EXPECT_EQ(next.Panels().size(), size_t(c.panels)) << c.what;
+        EXPECT_TRUE(next.recovery->Store().Leftovers().empty()) << c.what;
+        // Nothing more is offered at the start after.
+        EXPECT_EQ(next.recovery->Offer(next.Frame(), RecoveryChoice::ask), 0) << c.what;
+    }
+}
+
+TEST_F(Recovery, ADamagedJournalIsLeftOutWithANote)
+{
+    {
+        auto run = std::make_unique<ProgramRun>(m_dir.path());
+        TuneTwoPanels(*run);
+        for (CDevicePanel* panel : run->Panels())
+            JournalOf(*panel).WriteNow();
+        run->recovery->Store().Writer().Flush();
+        Crash(run);
+    }
+    // The second panel's journal cut in half, as a disk failing under it might leave it.
+    const auto journals = Journals();
+    ASSERT_EQ(journals.size(), 2u);
+    const auto& [damagedName, damagedBytes] = *journals.rbegin();
+    fs::resize_file(Folder() / damagedName, damagedBytes.size() / 2);
+
+    TraceCapture trace;
+    CMessageBoxRecorder boxes;
+    boxes.SetAnswer(IDYES);
+    ProgramRun next(m_dir.path());
+    EXPECT_EQ(next.recovery->Offer(next.Frame(), RecoveryChoice::ask), 1);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    const std::string text = boxes.Texts()[0];
+    EXPECT_TRUE(text.starts_with("Recover the panel that was open when VRK stopped?")) << text;
+    EXPECT_NE(text.find(damagedName + " (cut short)"), std::string::npos) << text;
+    EXPECT_TRUE(trace.Contains("recovery journal: " + (Folder() / damagedName).string() +
+                               " is cut short; left out"));
+    ASSERT_EQ(next.Panels().size(), 1u);
+    EXPECT_EQ(next.Panels()[0]->ModelIndex(), kSmall);
+    EXPECT_TRUE(next.recovery->Store().Leftovers().empty());
+
+    // Only damaged journals: nothing to ask, and they are gone.
+    boxes.Clear();
+    WriteFileAtomically((Folder() / "1.1.1-1.journal").string(), "junk", 4);
+    EXPECT_EQ(next.recovery->Offer(next.Frame(), RecoveryChoice::ask), 0);
+    EXPECT_TRUE(boxes.Messages().empty());
+    EXPECT_FALSE(fs::exists(Folder() / "1.1.1-1.journal"));
+}
+
+// Waits, handling events, until `done` holds or a minute has passed.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 60000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// The real program, killed with SIGKILL in the middle of its work: it recovers the panels of a
+// crashed run with --recover, journals them itself, and is killed. The next start finds its
+// journals and brings both panels back with their values.
+TEST_F(Recovery, TheProgramKilledAfterRecoveringLeavesBothPanelsForTheNextStart)
+{
+    std::vector<Shown> tuned;
+    {
+        auto run = std::make_unique<ProgramRun>(m_dir.path());
+        tuned = TuneTwoPanels(*run);
+        for (CDevicePanel* panel : run->Panels())
+            JournalOf(*panel).WriteNow();
+        run->recovery->Store().Writer().Flush();
+        Crash(run);
+    }
+    const auto crashed = Journals();
+    ASSERT_EQ(crashed.size(), 2u);
+
+    QProcess vrk;
+    vrk.setWorkingDirectory(m_dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+    vrk.setProcessEnvironment(env);
+    vrk.start(QStringLiteral(VRK_BINARY_DIR "/src/vrk"), {"--recover"});
+    ASSERT_TRUE(vrk.waitForStarted());
+    // Its own journals are on the disk once the crashed run's are gone.
+    const bool journalled = WaitUntil([&] {
+        const auto now = Journals();
+        if (now.size() != 2) return false;
+        for (const auto& [name, bytes] : now)
+            if (crashed.count(name)) return false;
+        return vrk.state() == QProcess::Running;
+    });
+    ::kill(pid_t(vrk.processId()), SIGKILL);
+    ASSERT_TRUE(vrk.waitForFinished());
+    ASSERT_TRUE(journalled) << vrk.readAllStandardError().toStdString();
+    EXPECT_EQ(vrk.exitStatus(), QProcess::CrashExit);
+
+    CMessageBoxRecorder boxes;
+    boxes.SetAnswer(IDYES);
+    ProgramRun next(m_dir.path());
+    EXPECT_EQ(next.recovery->Offer(next.Frame(), RecoveryChoice::ask), 2);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    const std::vector<CDevicePanel*> panels = next.Panels();
+    ASSERT_EQ(panels.size(), 2u);
+    for (size_t i = 0; i < panels.size(); ++i)
+        EXPECT_EQ(ShownBy(*panels[i]), tuned[i]) << "panel " << i;
+}
+
+TEST(RecoveryQuestion, CountsThePanelsInWords)
+{
+    PanelJournal small;
+    small.name = "Hall";
+    PanelJournal large;
+    large.model = kLarge;
+    large.deviceId = 3;
+    large.name = "Club";
+    const std::string one = RecoveryQuestion({large}, {});
+    EXPECT_TRUE(one.starts_with("Recover the panel that was open when VRK stopped?\n")) << one;
+    EXPECT_NE(one.find("VRK480 \"Club\" (device 3)"), std::string::npos) << one;
+    EXPECT_EQ(one.find("damaged"), std::string::npos);
+    const std::string two = RecoveryQuestion({small, large}, {"x.journal (cut short)"});
+    EXPECT_TRUE(two.starts_with("Recover the 2 panels that were open when VRK stopped?\n"));
+    EXPECT_NE(two.find("VRK240 \"Hall\"\n"), std::string::npos) << two;
+    EXPECT_NE(two.find("One recovery file is damaged and left out:\n    x.journal (cut short)"),
+              std::string::npos)
+        << two;
+}
+
+} // namespace
