@@ -192,10 +192,11 @@ std::optional<EqImport> ReadFilterList(const ScriptOptions& options, std::ostrea
 }
 
 // The imported filters given to the channel; returns the texts its band names then show.
+// `changed` tells whether a band took another value.
 Values ApplyFilters(CAudio_Data& data, const PanelFamily& family, const ChannelChoice& channel,
-                    const EqImport& import)
+                    const EqImport& import, bool& changed)
 {
-    CEqFilterText::Apply(import, data.Channel(channel.input, channel.index));
+    changed = CEqFilterText::Apply(import, data.Channel(channel.input, channel.index));
     Values expected;
     const std::string bands = channel.prefix + ".eq";
     for (const std::string& name : CParameterNames::Names(family)) {
@@ -291,8 +292,7 @@ CheckPairs(const std::vector<std::string>& pairs, const CAudio_Data& data,
 {
     std::vector<CParameterNames::Assignment> assignments;
     bool refused = false;
-    for (const std::string& pair : pairs) {
-        CParameterNames::Check check = CParameterNames::Parse(data, family, pair);
+    for (CParameterNames::Check& check : CParameterNames::ParseAll(data, family, pairs)) {
         if (!check.ok) {
             err << check.message << '\n';
             refused = true;
@@ -304,18 +304,25 @@ CheckPairs(const std::vector<std::string>& pairs, const CAudio_Data& data,
 }
 
 // Applies the assignments; returns the texts they give, to compare with what comes back.
+// `changed` counts those that gave the set another value.
 Values ApplyAll(CAudio_Data& data, const PanelFamily& family,
-                const std::vector<CParameterNames::Assignment>& assignments)
+                const std::vector<CParameterNames::Assignment>& assignments, int& changed)
 {
     Values expected;
     for (const CParameterNames::Assignment& assignment : assignments)
-        CParameterNames::Apply(data, family, assignment);
+        changed += CParameterNames::Apply(data, family, assignment) ? 1 : 0;
     for (const CParameterNames::Assignment& assignment : assignments) {
         std::string text;
         CParameterNames::Show(data, family, assignment.name, text);
         expected.emplace_back(assignment.name, std::move(text));
     }
     return expected;
+}
+
+// How many named values took another value than the set held.
+std::string ChangedText(int changed)
+{
+    return changed == 0 ? std::string("nothing changed") : std::to_string(changed) + " changed";
 }
 
 // The file written whole beside the old one, with the old one's permissions, then renamed over
@@ -352,9 +359,12 @@ int SetFile(const ScriptOptions& options, const PanelFamily& family, std::ostrea
     std::optional<FilterImport> filters;
     if (const int status = PrepareFilters(options, family, err, filters); status != ok)
         return status;
-    if (filters) ApplyFilters(doc.Data(), family, filters->channel, filters->import);
-    ApplyAll(doc.Data(), family, *assignments);
-    if (!ReplaceFile(doc, path)) {
+    bool bandsChanged = false;
+    if (filters) ApplyFilters(doc.Data(), family, filters->channel, filters->import, bandsChanged);
+    int changed = 0;
+    ApplyAll(doc.Data(), family, *assignments, changed);
+    // A file that would read the same is left as it is.
+    if ((bandsChanged || changed > 0) && !ReplaceFile(doc, path)) {
         err << kWriteErrorText << '\n';
         return fileError;
     }
@@ -363,7 +373,8 @@ int SetFile(const ScriptOptions& options, const PanelFamily& family, std::ostrea
         out << "took " << filters->import.bands.size() << " filter(s) into "
             << filters->channel.prefix << " in " << path << '\n';
     if (!assignments->empty())
-        out << "set " << assignments->size() << " value(s) in " << path << '\n';
+        out << "set " << assignments->size() << " value(s) in " << path << ": "
+            << ChangedText(changed) << '\n';
     return ok;
 }
 
@@ -380,18 +391,24 @@ int SetDevice(const ScriptOptions& options, const PanelFamily& family, std::ostr
         return status;
     const auto assignments = CheckPairs(options.pairs, session.Data(), family, err);
     if (!assignments) return usage;
-    Values expected;
-    if (filters) expected = ApplyFilters(session.Data(), family, filters->channel, filters->import);
-    for (auto& value : ApplyAll(session.Data(), family, *assignments))
-        expected.push_back(std::move(value));
+    Values named;
+    bool bandsChanged = false;
+    if (filters)
+        named =
+            ApplyFilters(session.Data(), family, filters->channel, filters->import, bandsChanged);
+    int changed = 0;
+    for (auto& value : ApplyAll(session.Data(), family, *assignments, changed))
+        named.push_back(std::move(value));
+    // The values as the processor keeps them (a switched-off band at 0 dB), as a verified put.
+    const Values expected = OnlyNamed(SnapshotAsHeld(session.Data(), family), named);
     if (const int status = session.WaitSettled(); status != ok) return status;
     if (const int status = session.ReadBack(); status != ok) return status;
     if (const int status = CompareHeld(expected, Snapshot(session.Data(), family), out, err);
         status != ok)
         return status;
-    session.Done("set " + std::to_string(expected.size()) +
-                     " value(s); the processor holds them all",
-                 options.quiet);
+    std::string done = "set " + std::to_string(expected.size()) + " value(s)";
+    if (!assignments->empty()) done += ": " + ChangedText(changed);
+    session.Done(done + "; the processor holds them all", options.quiet);
     return ok;
 }
 

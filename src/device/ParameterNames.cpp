@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -283,10 +284,21 @@ std::optional<double> WholeNumber(std::string_view text)
     return value;
 }
 
-struct Refusal
+// The shown values of the steps nearest below and above a typed value that is no step (an
+// attack between 0.9 and 1 ms): what the refusal offers instead.
+std::string NearestSteps(const NumScale& scale, double typed)
 {
-    std::string why;
-};
+    std::optional<std::pair<double, int>> below, above;
+    for (int step = scale.minimum; step <= scale.maximum; ++step) {
+        const double value = NumLeadingNumber(NumText(scale, step));
+        if (value < typed && (!below || value > below->first)) below = {value, step};
+        if (value > typed && (!above || value < above->first)) above = {value, step};
+    }
+    std::string texts;
+    for (const auto& nearest : {below, above})
+        if (nearest) texts += (texts.empty() ? "" : " and ") + NumText(scale, nearest->second);
+    return texts;
+}
 
 // A typed number on a scale: the step the editor's edit field takes, unless it is refused.
 std::optional<int> ScaleStep(NumScale scale, std::string_view value, int current, int temperature,
@@ -308,12 +320,20 @@ std::optional<int> ScaleStep(NumScale scale, std::string_view value, int current
         why = "not a number";
         return std::nullopt;
     }
-    const NumCommit commit = NumCommitTyped(scale, current, value);
+    // Where the edit field would leave its step alone, the value is no step of the kind: the
+    // field's owner keeps what it had, a script is told (it would otherwise "set" nothing).
+    constexpr int kNoStep = INT_MIN;
+    const NumCommit commit = NumCommitTyped(scale, kNoStep, value);
     if (commit.outOfRange) {
         const NumTypedRange range = *NumAcceptedRange(scale);
         why = std::string(kOutOfRangeText) + " (" +
               NumText(scale, NumStepOfValue(scale, range.low, current)) + " to " +
               NumText(scale, NumStepOfValue(scale, range.high, current)) + ")";
+        return std::nullopt;
+    }
+    if (commit.step == kNoStep) {
+        why = "not a step of this value (the nearest are " +
+              NearestSteps(scale, NumLeadingNumber(value)) + ")";
         return std::nullopt;
     }
     return commit.step;
@@ -419,6 +439,8 @@ CParameterNames::Check CParameterNames::Parse(const CAudio_Data& data, const Pan
         break;
     case Form::sources:
         step = SourcesOf(value, family.inputs, why);
+        // The bits of inputs the model lacks are not named, so they stay as they are.
+        if (step) *step |= AsOutput(channel).Sources() & ~((1 << family.inputs) - 1);
         break;
     case Form::choice:
         for (size_t k = 0; k < kMaxChoices; ++k)
@@ -437,23 +459,59 @@ CParameterNames::Check CParameterNames::Parse(const CAudio_Data& data, const Pan
     return check;
 }
 
-void CParameterNames::Apply(CAudio_Data& data, const PanelFamily& family,
+std::vector<CParameterNames::Check> CParameterNames::ParseAll(const CAudio_Data& data,
+                                                              const PanelFamily& family,
+                                                              const std::vector<std::string>& pairs)
+{
+    std::vector<Check> checks;
+    for (const std::string& pair : pairs)
+        checks.push_back(Parse(data, family, pair));
+    // A band's bandwidth given as octaves and as Q in one call (what show prints, handed back):
+    // the octaves name the step, and the Q is the same step when it is that step's Q table
+    // value, which alone would select the next step.
+    for (Check& q : checks) {
+        const std::string& name = q.assignment.name;
+        if (!q.ok || name.size() < 3 || name.substr(name.size() - 2) != ".q") continue;
+        const std::string bwName = name.substr(0, name.size() - 1) + "bw";
+        const auto bw = std::find_if(checks.rbegin(), checks.rend(), [&](const Check& c) {
+            return c.ok && c.assignment.name == bwName;
+        });
+        if (bw == checks.rend()) continue;
+        const int step = bw->assignment.step;
+        const double typed = NumLeadingNumber(q.assignment.value);
+        if (q.assignment.step == step || std::abs(typed - QOfStep(step)) < 5e-7) {
+            q.assignment.step = step;
+            continue;
+        }
+        q.ok = false;
+        q.message = name + "=" + q.assignment.value + ": not the Q of " + bwName + "=" +
+                    bw->assignment.value + " (" + QText(step) + ")";
+    }
+    return checks;
+}
+
+bool CParameterNames::Apply(CAudio_Data& data, const PanelFamily& family,
                             const Assignment& assignment)
 {
     const std::optional<Place> place = Locate(family, assignment.name);
-    if (!place) return;
+    if (!place) return false;
     CAudio_Channel& channel = data.Channel(place->input, place->channel);
     const Field& field = *place->field;
+    // Only what differs is set, so only that raises a change mark and reaches the processor.
     switch (field.form) {
     case Form::name:
+        if (channel.Name() == assignment.text) return false;
         channel.SetName(assignment.text);
-        break;
+        return true;
     case Form::sources:
+        if (AsOutput(channel).Sources() == assignment.step) return false;
         AsOutput(channel).SetSources(assignment.step);
-        break;
+        return true;
     case Form::scale:
     case Form::choice:
+        if (field.get(channel, SectionAt(channel, *place)) == assignment.step) return false;
         field.set(channel, SectionAt(channel, *place), assignment.step);
-        break;
+        return true;
     }
+    return false;
 }

@@ -36,8 +36,16 @@ public:
     // The shown text of a name; empty when the model has no such name.
     static bool Show(const CAudio_Data& data, const PanelFamily& family, std::string_view name,
                      std::string& text);
-    // Checks "NAME=VALUE" against the model without changing anything.
+    // Checks "NAME=VALUE" against the model without changing anything. A typed value that the
+    // edit field would leave without a step (an attack of 0.95 ms) is refused, naming the nearest
+    // steps.
     static Check Parse(const CAudio_Data& data, const PanelFamily& family, std::string_view pair);
-    // Applies a checked assignment through the records' setters (which raise the change marks).
-    static void Apply(CAudio_Data& data, const PanelFamily& family, const Assignment& assignment);
+    // Checks the pairs of one call, one by one as Parse does, and then together: a band given its
+    // bandwidth both as octaves and as Q takes the octaves' step, and the Q must be that step's
+    // (its Q table value, as show prints it, is; alone it would select the next step).
+    static std::vector<Check> ParseAll(const CAudio_Data& data, const PanelFamily& family,
+                                       const std::vector<std::string>& pairs);
+    // Applies a checked assignment through the records' setters (which raise the change marks)
+    // when it differs from the value the set holds; true when it did.
+    static bool Apply(CAudio_Data& data, const PanelFamily& family, const Assignment& assignment);
 };

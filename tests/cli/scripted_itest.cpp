@@ -1,5 +1,7 @@
 #include "cli/Vrkctl.h"
+#include "model/Audio_Data.h"
 #include "model/TarnQZLinkDoc.h"
+#include "response/Filter.h"
 #include "sim/SimProcessor.h"
 #include "support/FilterLists.h"
 
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <sstream>
 
 // show, set and diff on parameter files and against the simulated processor.
@@ -75,6 +78,9 @@ TEST_F(ScriptedFile, TypedValuesBecomeTheEditorsStepsAndShowBack)
         {"CHC.eq2.type=Lo_Shf", "CHC.eq2.type", "Lo_Shf"},
         {"CH4.eq6.freq=1000", "CH4.eq6.freq", "1000"},
         {"CH4.eq1.bw=0.5", "CH4.eq1.bw", "0.50"},
+        // A Q alone takes the first step whose Q is below it; a Q table entry thus the next.
+        {"CH4.eq2.q=1.0", "CH4.eq2.bw", "1.39"},
+        {"CH4.eq3.q=0.999", "CH4.eq3.bw", "1.40"},
         {"CHD.eq3.gain=-12.5", "CHD.eq3.gain", "-12.5"},
         {"CH5.eq4.slope=12", "CH5.eq4.slope", "12"},
         {"CH5.eq4.bypass=yes", "CH5.eq4.bypass", "yes"},
@@ -99,6 +105,10 @@ TEST_F(ScriptedFile, TypedValuesBecomeTheEditorsStepsAndShowBack)
     const std::string out = Vrkctl({"show", file}).out;
     EXPECT_EQ(Shown(out, "CHA.eq1.bw"), "1.01");
     EXPECT_EQ(Shown(out, "CHA.delay"), "0.882");
+
+    // Octaves and Q of one band in one call: the Q as show prints the octaves' step is that step.
+    ASSERT_EQ(Vrkctl({"set", file, "CHB.eq1.bw=1.39", "CHB.eq1.q=0.999"}).status, 0);
+    EXPECT_EQ(Shown(Vrkctl({"show", file}).out, "CHB.eq1.bw"), "1.39");
 }
 
 TEST_F(ScriptedFile, ShowListsEveryNameOfTheModelInOrder)
@@ -129,6 +139,9 @@ TEST_F(ScriptedFile, RefusedPairsNameTheRangeAndLeaveTheFileAlone)
         {"CHA.eq1.gain=16", "CHA.eq1.gain=16: Out of Range (-30.0 to 15.0)"},
         {"CH1.hp.freq=10", "CH1.hp.freq=10: Out of Range (20 to 20000)"},
         {"CH1.limit.attack=0.1", "CH1.limit.attack=0.1: Out of Range (0.3 to 100)"},
+        {"CH1.limit.attack=0.95",
+         "CH1.limit.attack=0.95: not a step of this value (the nearest are 0.9 and 1)"},
+        {"CH1.limit.attack=0.91ms", "CH1.limit.attack=0.91ms: not a number"},
         {"CH1.gain=loud", "CH1.gain=loud: not a number"},
         {"CH1.gain=3dB", "CH1.gain=3dB: not a number"},
         {"CH1.mute=maybe", "CH1.mute=maybe: not one of no, yes"},
@@ -143,6 +156,94 @@ TEST_F(ScriptedFile, RefusedPairsNameTheRangeAndLeaveTheFileAlone)
         EXPECT_EQ(r.status, 2) << c.pair;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(Bytes(file), before) << c.pair;
+    }
+    // Octaves and a Q of another step for one band contradict each other.
+    const Result r = Vrkctl({"set", file, "CH2.eq1.bw=0.84", "CH2.eq1.q=2.0"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("CH2.eq1.q=2.0: not the Q of CH2.eq1.bw=0.84 (1.693)"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(Bytes(file), before);
+}
+
+// Every value of a set at a random step of its range, names of letters, marks and Latin-1.
+void Randomise(CAudio_Data& data, std::mt19937& random)
+{
+    auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const char* glyphs[] = {"A", "z", "7", " ", ",", "\"", "=", "\xC3\xA9", "\xC3\x9F"};
+    auto section = [&pick](CFilter& f, int slopes) {
+        f.SetFamily(pick(0, 2));
+        f.SetSlope(pick(0, slopes - 1));
+        f.SetFreq(pick(20, 20000));
+        f.SetBypass(pick(0, 1));
+    };
+    for (bool input : {true, false}) {
+        for (int i = 0; i < (input ? 4 : 8); ++i) {
+            CAudio_Channel& channel = data.Channel(input, i);
+            std::string name;
+            for (int n = pick(0, 8); n > 0; --n)
+                name += glyphs[pick(0, std::size(glyphs) - 1)];
+            channel.SetName(name);
+            channel.SetOn(pick(0, 1));
+            channel.SetPolarity(pick(0, 1));
+            channel.SetDelay(pick(0, 1466));
+            channel.SetGain(pick(0, 520));
+            for (int j = 0; j < 6; ++j) {
+                CFilter& band = channel.Band(j);
+                band.SetType(pick(0, 2));
+                band.SetFreq(pick(20, 20000));
+                band.SetBandwidthStep(pick(0, 295));
+                band.SetGainStep(pick(0, 450));
+                band.SetSlope(pick(0, 1));
+                band.SetBypass(pick(0, 1));
+            }
+            if (input) continue;
+            CAudio_OutData& output = data.Output(i);
+            section(output.HighPass(), 4);
+            section(output.LowPass(), 4);
+            output.SetLimThreshold(pick(0, 400));
+            output.SetLimAttack(pick(0, 106));
+            output.SetLimRelease(pick(0, 5));
+            output.SetSources(pick(0, 15));
+        }
+    }
+}
+
+// What show prints, handed back to set in one call, changes nothing (neither the file nor a
+// shown value), and gives another file of the model exactly those values.
+TEST(ScriptedRoundTrip, ShowHandedBackToSetChangesNothing)
+{
+    QTemporaryDir dir;
+    std::mt19937 random(20261213);
+    for (int k = 0; k < 6; ++k) {
+        const std::string extension = k % 3 == 2 ? ".dia24" : ".dia48";
+        const std::string file = dir.filePath("random" + QString::number(k)).toStdString();
+        const std::string other = file + "-other" + extension;
+        for (const std::string& path : {file + extension, other}) {
+            CTarnQZLinkDoc doc;
+            Randomise(doc.Data(), random);
+            ASSERT_EQ(doc.SaveParameterFile(path), CTarnQZLinkDoc::FileStatus::ok);
+        }
+        const Result shown = Vrkctl({"show", file + extension});
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        std::vector<std::string> args = {"set", file + extension};
+        std::istringstream lines(shown.out);
+        for (std::string line; std::getline(lines, line);)
+            args.push_back(line);
+
+        const std::string before = Bytes(file + extension);
+        const Result set = Vrkctl(args);
+        ASSERT_EQ(set.status, 0) << k << ": " << set.err.substr(0, 400);
+        EXPECT_EQ(set.out, "set " + std::to_string(args.size() - 2) + " value(s) in " + file +
+                               extension + ": nothing changed\n");
+        EXPECT_EQ(Bytes(file + extension), before) << k;
+        EXPECT_EQ(Vrkctl({"show", file + extension}).out, shown.out) << k;
+
+        args[1] = other;
+        const Result copied = Vrkctl(args);
+        ASSERT_EQ(copied.status, 0) << k << ": " << copied.err.substr(0, 400);
+        EXPECT_EQ(Vrkctl({"show", other}).out, shown.out) << k;
     }
 }
 
@@ -270,6 +371,36 @@ TEST_F(ScriptedOnSim, AFilterListReachesTheProcessor)
     EXPECT_EQ(held.m_bands[1].m_nGain, 450);
     EXPECT_EQ(held.m_bands[3].m_nType, 2);
     EXPECT_EQ(held.m_bands[5].m_nFreq, 2000);
+}
+
+// A filter list that switches off a band the processor held at -19.6 dB: the processor holds
+// the band flat, as it keeps every switched-off band, and the verified edit says it holds all.
+TEST_F(ScriptedOnSim, AFilterListSwitchingABandOffVerifies)
+{
+    const char* lists[] = {
+        // the channel's bands as an export writes them, band 3 switched off
+        "Filter 1: ON PK Fc 100 Hz Gain -3.0 dB Q 2.000\n"
+        "Filter 2: ON PK Fc 200 Hz Gain -3.0 dB Q 2.000\n"
+        "Filter 3: OFF PK Fc 1000 Hz Gain -19.6 dB Q 2.000\n"
+        "Filter 4: ON PK Fc 400 Hz Gain -3.0 dB Q 2.000\n",
+        // two filters: the bands past them are switched off
+        "Filter 1: ON PK Fc 100 Hz Gain -3.0 dB Q 2.000\n"
+        "Filter 2: ON PK Fc 200 Hz Gain -3.0 dB Q 2.000\n",
+    };
+    const std::string list = dir.filePath("room.txt").toStdString();
+    for (const char* text : lists) {
+        PackedProgram state = sim.Program(0);
+        state.m_outputs[0].m_bands[2].m_nGain = 104; // -19.6 dB, playing
+        sim.SetProgram(0, state);
+        Write(list, text);
+        const Result set = Vrkctl({"set", "--port", sim.SlavePath(), "--model", "2400", "--rew",
+                                   list, "--channel", "CH1"});
+        EXPECT_EQ(set.status, 0) << text << set.out << set.err;
+        EXPECT_EQ(set.out.find(" -> "), std::string::npos) << set.out;
+        EXPECT_NE(set.out.find("the processor holds them all"), std::string::npos) << set.out;
+        EXPECT_EQ(sim.Program(0).m_outputs[0].m_bands[2].m_nGain, 300) << text;
+        EXPECT_EQ(sim.Program(0).m_outputs[0].m_bands[1].m_nFreq, 200) << text;
+    }
 }
 
 // Switched-off sections reach the processor as it knows them (a flat crossover section at its
