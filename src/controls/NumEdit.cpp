@@ -80,7 +80,12 @@ int CNumEdit::GetValue()
     if (!typed) return m_nValue;
     const auto quiet = NumReadQuietly(m_scale, text().toStdString());
     if (quiet.step) m_nValue = *quiet.step;
-    if (quiet.tellOutOfRange) ShowOutOfRange(false);
+    if (quiet.tellOutOfRange) {
+        // A refused value that is told is dealt with: the field shows the step it keeps, so
+        // that leaving it for the box does not tell the same value again.
+        UpdateText();
+        ShowOutOfRange(false);
+    }
     return m_nValue;
 }
 

@@ -217,6 +217,11 @@ TEST_F(NumEditTest, QuietReading)
     Type("30");
     EXPECT_EQ(edit->GetValue(), 10);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Out of Range: 0.404 to 28.852"});
+    // ... and then shows the step it kept, so that leaving the field tells nothing more.
+    EXPECT_EQ(edit->text().toStdString(), QText(10));
+    LeaveField();
+    EXPECT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_TRUE(notified.empty());
 }
 
 TEST_F(NumEditTest, SetPosOutsideTheRangeIsTold)
