@@ -1,5 +1,6 @@
 #include "controls/FontStatic.h"
 
+#include "controls/ReadableColour.h"
 #include "platform/MessageBox.h"
 
 #include <QPainter>
@@ -64,8 +65,9 @@ std::optional<QFont> CFontStatic::DrawingFont() const
 void CFontStatic::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (m_bFill)
-        p.fillRect(rect(), m_crBack.isValid() ? m_crBack : palette().color(QPalette::Window));
+    const QColor back =
+        m_bFill && m_crBack.isValid() ? m_crBack : palette().color(QPalette::Window);
+    if (m_bFill) p.fillRect(rect(), back);
     const auto font = DrawingFont();
     if (!font) {
         // Said once, after painting, never from inside a paint pass.
@@ -76,6 +78,6 @@ void CFontStatic::paintEvent(QPaintEvent*)
         return;
     }
     p.setFont(*font);
-    p.setPen(m_crText);
+    p.setPen(ReadableShade(m_crText, std::span<const QColor>(&back, 1)));
     p.drawText(rect(), int(m_alignment | Qt::AlignTop | Qt::TextWordWrap), m_strText);
 }

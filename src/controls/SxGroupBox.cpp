@@ -1,5 +1,6 @@
 #include "controls/SxGroupBox.h"
 
+#include "controls/ReadableColour.h"
 #include "platform/FontFamily.h"
 
 #include <QFontMetrics>
@@ -130,7 +131,10 @@ void CSxGroupBox::paintEvent(QPaintEvent*)
     }
 
     if (caption.isEmpty()) return;
-    p.setPen(isEnabled() ? m_crText : palette().color(QPalette::Disabled, QPalette::WindowText));
+    // A caption in a channel's colour reads on the dialog's face in a shade of that colour.
+    const QColor face = palette().color(QPalette::Window);
+    p.setPen(isEnabled() ? ReadableShade(m_crText, std::span<const QColor>(&face, 1))
+                         : palette().color(QPalette::Disabled, QPalette::WindowText));
     p.drawText(QRect(captionX, frame.top() + m_nMarginY, captionWidth, captionHeight),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
 }

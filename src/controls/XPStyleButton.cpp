@@ -1,10 +1,14 @@
 #include "controls/XPStyleButton.h"
 
+#include "controls/ReadableColour.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStyleOptionFocusRect>
+
+#include <vector>
 
 CXPStyleButton::CXPStyleButton(const QString& caption, QWidget* parent) : QAbstractButton(parent)
 {
@@ -58,6 +62,17 @@ QColor CXPStyleButton::RowColour(int y, int height, bool hover, bool emphasised)
 {
     const int a = height > 0 ? std::min(63, y * 63 / height) : 0;
     return GradientColour(a, hover, emphasised);
+}
+
+QColor CXPStyleButton::CaptionColour(bool emphasised) const
+{
+    // A lamp's caption is black or white where its own colour does not read on the lamp; a
+    // face's caption is the nearest shade of its colour that reads on every row of the face.
+    if (m_bFlat) return PlainTextOn(m_crText, m_bLit ? m_crLamp : kUnlit);
+    std::vector<QColor> rows;
+    for (int y = 0; y < height(); ++y)
+        rows.push_back(RowColour(y, height(), m_bHover, emphasised));
+    return ReadableShade(m_crText, rows);
 }
 
 bool CXPStyleButton::event(QEvent* e)
@@ -123,6 +138,7 @@ void CXPStyleButton::paintEvent(QPaintEvent*)
 
     QRect textRect = rect();
     if (isDown()) textRect.translate(1, 1);
-    p.setPen(isEnabled() ? m_crText : palette().color(QPalette::Disabled, QPalette::ButtonText));
+    p.setPen(isEnabled() ? CaptionColour(emphasised)
+                         : palette().color(QPalette::Disabled, QPalette::ButtonText));
     p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text());
 }

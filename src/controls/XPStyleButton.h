@@ -16,6 +16,8 @@ public:
     void SetFlat(bool flat); // also makes the caption white
 
     QColor TextColor() const { return m_crText; }
+    // The colour the caption is drawn in: the text colour where it reads on the face under it.
+    QColor CaptionColour(bool emphasised = false) const;
     QColor LampColor() const { return m_crLamp; }
     bool Lit() const { return m_bLit; }
     bool Flat() const { return m_bFlat; }

@@ -1,12 +1,18 @@
 #include "controls/xSkinButton.h"
 
+#include "controls/ReadableColour.h"
 #include "platform/Bitmaps.h"
 
 #include <QBitmap>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QRegion>
+#include <QSet>
 #include <QStyleOption>
 #include <qdrawutil.h>
+
+#include <algorithm>
+#include <vector>
 
 CxSkinButton::CxSkinButton(const QString& caption, QWidget* parent)
     : QAbstractButton(parent), m_crText(palette().color(QPalette::ButtonText))
@@ -131,7 +137,15 @@ void CxSkinButton::paintEvent(QPaintEvent*)
                       !m_bitmaps[FaceOver].isNull(),
                       !m_bitmaps[FaceFocus].isNull()};
     const Face face = FaceFor(state);
-    DrawBitmap(p, m_bitmaps[face]);
+    // The face is drawn through an image, so that the caption can be given a colour that reads
+    // on the pixels under it.
+    QImage faceImage(size(), QImage::Format_ARGB32_Premultiplied);
+    faceImage.fill(Qt::transparent);
+    {
+        QPainter facePainter(&faceImage);
+        DrawBitmap(facePainter, m_bitmaps[face]);
+    }
+    p.drawImage(0, 0, faceImage);
 
     const bool sunken = face == FaceDown;
     if (m_nBorder) {
@@ -157,8 +171,29 @@ void CxSkinButton::paintEvent(QPaintEvent*)
         return;
     }
     if (sunken) textRect.translate(1, 1);
-    p.setPen(m_crText);
+    p.setPen(CaptionColour(faceImage, textRect));
     p.drawText(textRect, flags, text());
+}
+
+QColor CxSkinButton::CaptionColour(const QImage& face, const QRect& textRect) const
+{
+    // The face's colours where the caption stands: its width of the text rectangle, one line
+    // high, centred as the caption is.
+    const QFontMetrics metrics(font());
+    const int width = std::min(metrics.horizontalAdvance(text()), textRect.width());
+    QRect under(0, 0, width, metrics.height());
+    under.moveCenter(textRect.center());
+    under &= face.rect();
+    QSet<QRgb> seen;
+    std::vector<QColor> colours;
+    for (int y = under.top(); y <= under.bottom(); ++y)
+        for (int x = under.left(); x <= under.right(); ++x)
+            if (const QRgb pixel = face.pixel(x, y);
+                qAlpha(pixel) == 255 && !seen.contains(pixel)) {
+                seen.insert(pixel);
+                colours.emplace_back(pixel);
+            }
+    return ReadableShade(m_crText, colours);
 }
 
 void CxSkinButton::enterEvent(QEnterEvent* event)

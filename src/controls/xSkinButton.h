@@ -57,6 +57,8 @@ protected:
 private:
     void OnClicked();
     void DrawBitmap(QPainter& p, const QImage& image) const;
+    // The text colour where it reads on the face drawn under the caption, else a shade of it.
+    QColor CaptionColour(const QImage& face, const QRect& textRect) const;
 
     std::array<QImage, 5> m_bitmaps; // normal, down, over, disabled, focus
     QImage m_mask;

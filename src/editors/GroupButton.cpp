@@ -1,7 +1,11 @@
 #include "editors/GroupButton.h"
 
+#include "controls/ReadableColour.h"
+
 #include <QPainter>
 #include <QPainterPath>
+
+#include <vector>
 
 CGroupButton::CGroupButton(const QString& caption, const QColor& colour, QWidget* parent)
     : CXPStyleButton(caption, parent), m_crGroup(colour)
@@ -50,6 +54,16 @@ void CGroupButton::paintEvent(QPaintEvent* event)
     p.setBrush(Qt::NoBrush);
     p.drawPath(outline);
 
-    p.setPen(isEnabled() ? TextColor() : palette().color(QPalette::Disabled, QPalette::ButtonText));
+    // The caption in the group's colour where that reads on the tinted face, else a shade of it.
+    std::vector<QColor> rows;
+    for (int y = 0; y < h; ++y) {
+        const QColor face = RowColour(h - y, h, false, true);
+        rows.push_back(
+            QColor::fromRgbF(face.redF() + (m_crGroup.redF() - face.redF()) * tint.alphaF(),
+                             face.greenF() + (m_crGroup.greenF() - face.greenF()) * tint.alphaF(),
+                             face.blueF() + (m_crGroup.blueF() - face.blueF()) * tint.alphaF()));
+    }
+    p.setPen(isEnabled() ? ReadableShade(TextColor(), rows)
+                         : palette().color(QPalette::Disabled, QPalette::ButtonText));
     p.drawText(rect().translated(1, 1), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
