@@ -16,8 +16,6 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace Vrkctl {
@@ -325,26 +323,6 @@ std::string ChangedText(int changed)
     return changed == 0 ? std::string("nothing changed") : std::to_string(changed) + " changed";
 }
 
-// The file written whole beside the old one, with the old one's permissions, then renamed over
-// it: an interrupted write leaves the old file as it was.
-bool ReplaceFile(CTarnQZLinkDoc& doc, const std::string& path)
-{
-    struct stat old
-    {};
-    if (stat(path.c_str(), &old) != 0) return false;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return false;
-    const bool prepared = fchmod(fd, old.st_mode & 07777) == 0;
-    close(fd);
-    if (!prepared || doc.SaveParameterFile(temporary) != CTarnQZLinkDoc::FileStatus::ok ||
-        std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 int SetFile(const ScriptOptions& options, const PanelFamily& family, std::ostream& out,
             std::ostream& err)
 {
@@ -363,9 +341,10 @@ int SetFile(const ScriptOptions& options, const PanelFamily& family, std::ostrea
     if (filters) ApplyFilters(doc.Data(), family, filters->channel, filters->import, bandsChanged);
     int changed = 0;
     ApplyAll(doc.Data(), family, *assignments, changed);
-    // A file that would read the same is left as it is.
-    if ((bandsChanged || changed > 0) && !ReplaceFile(doc, path)) {
-        err << kWriteErrorText << '\n';
+    // A file that would read the same is left as it is; a save replaces it whole or not at all.
+    if ((bandsChanged || changed > 0) &&
+        doc.SaveParameterFile(path) != CTarnQZLinkDoc::FileStatus::ok) {
+        err << kWriteErrorText << '\n' << doc.WriteFailure() << '\n';
         return fileError;
     }
     if (options.quiet) return ok;

@@ -3,9 +3,11 @@
 #include "model/TarnQZLinkDoc.h"
 #include "response/Filter.h"
 #include "sim/SimProcessor.h"
+#include "support/FileFaults.h"
 #include "support/FilterLists.h"
 
 #include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -15,6 +17,8 @@
 
 // show, set and diff on parameter files and against the simulated processor.
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Result
 {
@@ -212,6 +216,30 @@ void Randomise(CAudio_Data& data, std::mt19937& random)
 
 // What show prints, handed back to set in one call, changes nothing (neither the file nor a
 // shown value), and gives another file of the model exactly those values.
+// set replaces the file whole: through a link the link stays and its target keeps its mode;
+// a write that cannot be finished leaves the file as it was and says which file and why.
+TEST_F(ScriptedFile, SetReplacesTheFileWholeThroughALinkOrNotAtAll)
+{
+    const std::string link = Path("current.dia48");
+    fs::create_symlink(file, link);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(Vrkctl({"set", "-q", link, "CHA.gain=-3"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(Shown(Vrkctl({"show", file}).out, "CHA.gain"), "-3.0");
+
+    const std::string before = Bytes(file);
+    Result r{};
+    {
+        const FileSizeLimit limit(100);
+        r = Vrkctl({"set", "-q", link, "CHA.gain=-6"});
+    }
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "MusicFile Write Error\nCannot write " + link + ": File too large\n");
+    EXPECT_EQ(Bytes(file), before);
+}
+
 TEST(ScriptedRoundTrip, ShowHandedBackToSetChangesNothing)
 {
     QTemporaryDir dir;
