@@ -3,8 +3,9 @@
 #include "app/PanelHistory.h"
 
 CChannelEditCommand::CChannelEditCommand(CPanelHistory& history, std::vector<Change> changes,
-                                         const QString& text)
-    : QUndoCommand(text), m_history(history), m_changes(std::move(changes))
+                                         const QString& text, std::optional<NameChange> names)
+    : QUndoCommand(text), m_history(history), m_changes(std::move(changes)),
+      m_names(std::move(names))
 {}
 
 void CChannelEditCommand::redo()
@@ -18,5 +19,5 @@ void CChannelEditCommand::redo()
 
 void CChannelEditCommand::Execute(bool undo)
 {
-    m_history.Apply(m_changes, undo);
+    m_history.Apply(*this, undo);
 }

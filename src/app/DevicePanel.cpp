@@ -46,12 +46,25 @@ QColor ColourOf(const CurveColour& c)
     return QColor(c.red, c.green, c.blue);
 }
 
-// The folder and file pattern of a dialog's initial name ("<dir>/*.dia24").
-std::pair<std::string, std::string> SplitInitialName(const std::string& initialName)
+// The folder of a dialog's initial name ("<dir>/*.dia24").
+std::string FolderOf(const std::string& initialName)
 {
     const size_t slash = initialName.find_last_of('/');
-    if (slash == std::string::npos) return {{}, initialName};
-    return {initialName.substr(0, slash), initialName.substr(slash + 1)};
+    return slash == std::string::npos ? std::string() : initialName.substr(0, slash);
+}
+
+// "All files (*.dat48 *.dat);;..."
+std::string QtFilterOf(const std::vector<FileFilter>& filters)
+{
+    std::string text;
+    for (const FileFilter& filter : filters) {
+        if (!text.empty()) text += ";;";
+        text += filter.name + " (";
+        for (size_t i = 0; i < filter.patterns.size(); ++i)
+            text += (i ? " " : "") + filter.patterns[i];
+        text += ")";
+    }
+    return text;
 }
 
 } // namespace
@@ -502,9 +515,22 @@ void CDevicePanel::RefreshEditors()
             entry.editor->TakeRequest(entry.request);
 }
 
-void CDevicePanel::WorkingSetReplaced()
+void CDevicePanel::WorkingSetReplacing()
 {
-    if (m_history) m_history->Clear();
+    if (m_history) m_history->BeginReplacement();
+}
+
+void CDevicePanel::WorkingSetReplaced(WorkingSetSource source)
+{
+    // Every replacement ends here: an editor left showing the old values would step from them
+    // at its next click (and move the channel's group with it).
+    RefreshEditors();
+    if (!m_history) return;
+    if (source == WorkingSetSource::file)
+        m_history->CommitReplacement(QStringLiteral("Open ") +
+                                     QString::fromStdString(Data().Name()));
+    else
+        m_history->Clear();
 }
 
 void CDevicePanel::CloseEditors(CloseOrder order)
@@ -643,17 +669,20 @@ void CDevicePanel::ShowMessage(const std::string& text, MessageIcon icon)
 
 std::optional<std::string> CDevicePanel::ChooseFile(const FileRequest& request)
 {
-    const auto [directory, pattern] = SplitInitialName(request.initialName);
     FileDialogRequest dialog;
     dialog.save = request.kind == FileRequest::Kind::save;
-    dialog.directory = directory;
-    // The initial pattern lists the model's files, as the name field did.
-    dialog.filter = request.filterName + " (" + pattern + ")";
+    dialog.directory = FolderOf(request.initialName);
+    dialog.filter = QtFilterOf(request.filters);
     dialog.defaultSuffix = request.defaultSuffix;
     return ::ChooseFile(dialog, this);
 }
 
 void CDevicePanel::ShowTitle(const std::string& title)
+bool CDevicePanel::Ask(const std::string& question)
+{
+    return ShowMessageBox(question, MB_YESNO | MB_ICONQUESTION, {}, this) == IDYES;
+}
+
 {
     m_doc->SetTitle(title);
     const QString text = QString::fromStdString(title);

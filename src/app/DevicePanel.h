@@ -51,7 +51,8 @@ public:
     QWidget* Control(int id) const;
     CPanelHistory& History() { return *m_history; }
     CCompareSlots& Compare() { return *m_compare; }
-    // The visible editor windows load their controls from the records again.
+    // The visible editor windows load their controls from the records again (hidden ones and
+    // hidden pages load theirs when they are shown).
     void RefreshEditors();
 
     // Strip buttons and lamps (kind as the family table: input or output, channel k).
@@ -96,7 +97,9 @@ public:
     void ShowConnection(ConnectionLook look) override;
     void EnableInputs(bool enabled) override;
     void CloseInputGainEditor() override;
-    void WorkingSetReplaced() override;
+    bool Ask(const std::string& question) override;
+    void WorkingSetReplacing() override;
+    void WorkingSetReplaced(WorkingSetSource source) override;
 
 signals:
     void TitleChanged(const QString& title);

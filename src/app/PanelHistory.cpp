@@ -75,12 +75,12 @@ bool CPanelHistory::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void CPanelHistory::Commit(const QString& text)
+std::vector<CChannelEditCommand::Change> CPanelHistory::TakeChanges()
 {
     m_commitTimer.stop();
     const WorkingSetValues now = WorkingSetValues::Of(m_panel.Data());
-    if (now == m_last) return;
     std::vector<CChannelEditCommand::Change> changes;
+    if (now == m_last) return changes;
     const PanelFamily& family = m_panel.Family();
     for (int i = 0; i < family.inputs; ++i) {
         const auto at = static_cast<size_t>(i);
@@ -93,9 +93,37 @@ void CPanelHistory::Commit(const QString& text)
             changes.push_back({false, k, m_last.outputs[at], now.outputs[at]});
     }
     m_last = now;
+    return changes;
+}
+
+void CPanelHistory::Commit(const QString& text)
+{
+    std::vector<CChannelEditCommand::Change> changes = TakeChanges();
     if (changes.empty()) return;
     const QString name = text.isEmpty() ? StepText(changes) : text;
     m_stack.push(new CChannelEditCommand(*this, std::move(changes), name));
+}
+
+CChannelEditCommand::Names CPanelHistory::CurrentNames() const
+{
+    return {m_panel.Data().Name(), m_panel.Logic().ShownName()};
+}
+
+void CPanelHistory::BeginReplacement()
+{
+    Commit();
+    m_namesBefore = CurrentNames();
+}
+
+void CPanelHistory::CommitReplacement(const QString& text)
+{
+    std::vector<CChannelEditCommand::Change> changes = TakeChanges();
+    const CChannelEditCommand::Names after = CurrentNames();
+    const bool renamed =
+        after.program != m_namesBefore.program || after.shown != m_namesBefore.shown;
+    if (changes.empty() && !renamed) return;
+    m_stack.push(new CChannelEditCommand(*this, std::move(changes), text,
+                                         CChannelEditCommand::NameChange{m_namesBefore, after}));
 }
 
 bool CPanelHistory::ApplyAsStep(const WorkingSetValues& values, const QString& text)
@@ -133,10 +161,10 @@ void CPanelHistory::Clear()
     m_last = WorkingSetValues::Of(m_panel.Data());
 }
 
-void CPanelHistory::Apply(const std::vector<CChannelEditCommand::Change>& changes, bool before)
+void CPanelHistory::Apply(const CChannelEditCommand& step, bool before)
 {
     CAudio_Data& data = m_panel.Data();
-    for (const CChannelEditCommand::Change& change : changes) {
+    for (const CChannelEditCommand::Change& change : step.Changes()) {
         const ChannelValues& values = before ? change.before : change.after;
         if (change.input)
             values.ApplyTo(data.Input(change.index));
@@ -144,6 +172,12 @@ void CPanelHistory::Apply(const std::vector<CChannelEditCommand::Change>& change
             values.ApplyTo(data.Output(change.index));
     }
     m_last = WorkingSetValues::Of(data);
+    if (const auto& names = step.NameChanges()) {
+        const CChannelEditCommand::Names& shown = before ? names->before : names->after;
+        data.SetName(shown.program);
+        m_panel.Logic().SetShownName(shown.shown);
+        m_panel.Logic().UpdateTitle();
+    }
     ShowRecords();
 }
 

@@ -14,8 +14,9 @@ class QWidget;
 // operator's gesture ends (a button or key released, a wheel turn, the focus moving on), whatever
 // differs from them is pushed as one step, however many channels (a group edit) or positions (a
 // drag) the gesture passed. Undo and redo give the records their values through the setters, so
-// the change marks send them to the processor like any edit. Loading a file, a recall and a
-// connect replace the working set: they clear the history.
+// the change marks send them to the processor like any edit. An opened file is one step too (its
+// undo gives back the channels and the program name it replaced); a recall and a connect
+// replace the working set with the processor's own: they clear the history.
 class CPanelHistory : public QObject
 {
     Q_OBJECT
@@ -37,21 +38,30 @@ public:
     bool ApplyAsStep(const WorkingSetValues& values, const QString& text);
     void Undo();
     void Redo();
-    // The working set was replaced: no way back into it.
+    // The working set was replaced by the processor's own: no way back into it.
     void Clear();
+    // A file is about to replace the working set: what is not yet a step becomes one, and the
+    // names are kept for the file's step.
+    void BeginReplacement();
+    // The file has replaced the working set: one step named `text` takes it back.
+    void CommitReplacement(const QString& text);
     // A step running: the records take the values before (undo) or after (redo) it.
-    void Apply(const std::vector<CChannelEditCommand::Change>& changes, bool before);
+    void Apply(const CChannelEditCommand& step, bool before);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The channels that differ from the last step's values; the last values become today's.
+    std::vector<CChannelEditCommand::Change> TakeChanges();
+    CChannelEditCommand::Names CurrentNames() const;
     // The strips, the curves and the open editors show the records again.
     void ShowRecords();
 
     CDevicePanel& m_panel;
     QUndoStack m_stack;
     WorkingSetValues m_last;
+    CChannelEditCommand::Names m_namesBefore; // the names a file being opened replaces
     QTimer m_commitTimer;
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;

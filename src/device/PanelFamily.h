@@ -22,8 +22,10 @@ struct PanelFamily
     bool disconnectResetsDeviceId;   // the device-id text goes back to "0" at disconnect
     std::string_view parameterExt;   // parameter file extension
     std::string_view bankExt;        // program-bank file extension
-    std::string_view bankSaveSuffix; // what an upload's save path must contain, else appended
-    std::string_view reportType;     // model name in the report header ("QZ_24")
+    // The extension this program gave the model's bank files before (".dat"): still listed by
+    // the open dialog and still taken as an extension by a save; empty when there was none.
+    std::string_view bankOlderExt;
+    std::string_view reportType; // model name in the report header ("QZ_24")
 };
 
 inline constexpr std::array<PanelFamily, 4> kPanelFamilies{{
@@ -41,7 +43,7 @@ inline constexpr std::array<PanelFamily, 4> kPanelFamilies{{
      .disconnectResetsDeviceId = true,
      .parameterExt = ".dia24",
      .bankExt = ".dat24",
-     .bankSaveSuffix = ".dat24",
+     .bankOlderExt = "",
      .reportType = "QZ_24"},
     {.model = 1,
      .className = "CQZ2_6View",
@@ -57,7 +59,7 @@ inline constexpr std::array<PanelFamily, 4> kPanelFamilies{{
      .disconnectResetsDeviceId = false,
      .parameterExt = ".dia26",
      .bankExt = ".dat26",
-     .bankSaveSuffix = ".dat26",
+     .bankOlderExt = "",
      .reportType = "QZ_26"},
     {.model = 2,
      .className = "CQZ3_6View",
@@ -73,7 +75,7 @@ inline constexpr std::array<PanelFamily, 4> kPanelFamilies{{
      .disconnectResetsDeviceId = false,
      .parameterExt = ".dia36",
      .bankExt = ".dat36",
-     .bankSaveSuffix = ".dat36",
+     .bankOlderExt = "",
      .reportType = "QZ_36"},
     {.model = 3,
      .className = "CQZ4_8View",
@@ -89,7 +91,7 @@ inline constexpr std::array<PanelFamily, 4> kPanelFamilies{{
      .disconnectResetsDeviceId = false,
      .parameterExt = ".dia48",
      .bankExt = ".dat48",
-     .bankSaveSuffix = ".dat",
+     .bankOlderExt = ".dat",
      .reportType = "QZ_48"},
 }};
 

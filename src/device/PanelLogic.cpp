@@ -47,9 +47,38 @@ std::string FileTitle(const std::string& path)
     return name;
 }
 
-std::string WithSuffix(const std::string& path, std::string_view mustContain)
+bool EndsWith(std::string_view text, std::string_view end)
 {
-    return path.find(mustContain) == std::string::npos ? path + std::string(mustContain) : path;
+    return !end.empty() && text.size() >= end.size() &&
+           text.substr(text.size() - end.size()) == end;
+}
+
+// The path a save writes: the chosen one when it ends with the model's extension (or with an
+// extension this program gave such files before), otherwise the chosen one with the model's
+// extension appended. So the file written is always one the open dialog lists.
+std::string WithSuffix(const std::string& path, std::string_view ext, std::string_view older = {})
+{
+    return EndsWith(path, ext) || EndsWith(path, older) ? path : path + std::string(ext);
+}
+
+// "2 in/4 out processor (2400)"
+std::string ModelDescription(const PanelFamily& family)
+{
+    return std::to_string(family.inputs) + " in/" + std::to_string(family.outputs) +
+           " out processor (" + std::string(kModelTexts[static_cast<size_t>(family.model)]) + ")";
+}
+
+// The model a parameter file was saved for, told by its extension; none for other names.
+const PanelFamily* FamilyOfParameterFile(const std::string& path)
+{
+    for (const PanelFamily& family : kPanelFamilies)
+        if (EndsWith(path, family.parameterExt)) return &family;
+    return nullptr;
+}
+
+std::string Pattern(std::string_view ext)
+{
+    return "*" + std::string(ext);
 }
 
 // A port name as the connect dialog lists it becomes the path of its device.
@@ -162,7 +191,7 @@ bool CPanelLogic::Connect()
     Data().SetAddress(m_nDeviceId);
     m_strDeviceId = std::to_string(m_nDeviceId);
     ClearAllChanges(Data());
-    m_view.WorkingSetReplaced();
+    m_view.WorkingSetReplaced(WorkingSetSource::processor);
     m_view.ShowConnection(ConnectionLook::unconnect);
     RequestDeviceSettings();
     StartPump();
@@ -360,7 +389,7 @@ void CPanelLogic::OnRecalled()
     UpdateTitle();
     RefreshStrips();
     m_view.RedrawGraph();
-    m_view.WorkingSetReplaced();
+    m_view.WorkingSetReplaced(WorkingSetSource::processor);
     ++m_nRecalled;
 }
 
@@ -442,7 +471,7 @@ void CPanelLogic::SaveBankAfterUpload()
     const std::optional<std::string> chosen =
         m_view.ChooseFile(BankFileRequest(FileRequest::Kind::save));
     if (!chosen) return;
-    const std::string path = WithSuffix(*chosen, m_family.bankSaveSuffix);
+    const std::string path = WithSuffix(*chosen, m_family.bankExt, m_family.bankOlderExt);
     if (m_doc.SaveBankFile(path) != CTarnQZLinkDoc::FileStatus::ok)
         m_view.ShowMessage(kWriteErrorText, MessageIcon::none);
 }
@@ -625,15 +654,29 @@ void CPanelLogic::UploadProgram(int program)
 
 FileRequest CPanelLogic::ParameterFileRequest(FileRequest::Kind kind) const
 {
-    return {kind, CurrentDirectory() + "/*" + std::string(m_family.parameterExt), "All files",
-            "*.dia", std::string(m_family.parameterExt.substr(1))};
+    FileRequest request{kind,
+                        CurrentDirectory() + "/" + Pattern(m_family.parameterExt),
+                        {{"All files", {Pattern(m_family.parameterExt)}}},
+                        std::string(m_family.parameterExt.substr(1))};
+    // A file saved by another model's panel loads too (after a question).
+    if (kind == FileRequest::Kind::open) {
+        FileFilter every{"Parameter files of every model", {}};
+        for (const PanelFamily& family : kPanelFamilies)
+            every.patterns.push_back(Pattern(family.parameterExt));
+        request.filters.push_back(std::move(every));
+    }
+    return request;
 }
 
 FileRequest CPanelLogic::BankFileRequest(FileRequest::Kind kind) const
 {
+    FileFilter own{"All files", {Pattern(m_family.bankExt)}};
+    if (!m_family.bankOlderExt.empty()) own.patterns.push_back(Pattern(m_family.bankOlderExt));
     // The dialog adds what the upload's save would append anyway.
-    return {kind, CurrentDirectory() + "/*" + std::string(m_family.bankExt), "All files", "*.dat",
-            std::string(m_family.bankSaveSuffix.substr(1))};
+    return {kind,
+            CurrentDirectory() + "/" + Pattern(m_family.bankExt),
+            {std::move(own)},
+            std::string(m_family.bankExt.substr(1))};
 }
 
 void CPanelLogic::OnFileSave()
@@ -652,6 +695,15 @@ void CPanelLogic::OnFileOpen()
     const std::optional<std::string> chosen =
         m_view.ChooseFile(ParameterFileRequest(FileRequest::Kind::open));
     if (!chosen) return;
+    // Every file holds all twelve channels, so another model's file loads too; but what it
+    // was tuned for may not suit this processor.
+    if (const PanelFamily* saved = FamilyOfParameterFile(*chosen); saved && saved != &m_family) {
+        const std::string question = "This file is for the " + ModelDescription(*saved) +
+                                     "; the panel is a " + ModelDescription(m_family) +
+                                     ". Open it anyway?";
+        if (!m_view.Ask(question)) return;
+    }
+    m_view.WorkingSetReplacing();
     // A truncated or foreign file is reported and leaves the working set as it was.
     if (m_doc.LoadParameterFile(*chosen) != CTarnQZLinkDoc::FileStatus::ok) {
         m_view.ShowMessage(kReadErrorText, MessageIcon::none);
@@ -662,7 +714,7 @@ void CPanelLogic::OnFileOpen()
     UpdateTitle();
     RefreshStrips();
     m_view.RedrawGraph();
-    m_view.WorkingSetReplaced();
+    m_view.WorkingSetReplaced(WorkingSetSource::file);
     StoreProgram(0);
 }
 

@@ -2,6 +2,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the panel's logic asks of its face. The GUI panel implements it with widgets, vrkctl on
 // the console, tests with recorders: one logic, three faces. Every call is made on the GUI
@@ -19,20 +20,33 @@ struct PortChoice
 
 enum class MessageIcon { none, stop };
 
-// A common file dialog: the initial name is the current directory + "/*.dia24" and the like,
-// the one filter is "All files" with `filterPattern` ("*.dia" or "*.dat"). An open dialog
-// accepts existing files only; a save dialog asks before replacing a file.
+// One entry of a file dialog's filter list: a name and the patterns it lists.
+struct FileFilter
+{
+    std::string name;
+    std::vector<std::string> patterns; // "*.dat48", "*.dat"
+    bool operator==(const FileFilter&) const = default;
+};
+
+// A common file dialog: it starts in the current directory (the initial name is the current
+// directory + "/*.dia24" and the like) and lists what the first filter names: the model's own
+// files and the names this program gave them before, so that an open dialog lists every file
+// the matching save wrote. An open dialog accepts existing files only; a save dialog asks
+// before replacing a file.
 struct FileRequest
 {
     enum class Kind { open, save };
     Kind kind = Kind::open;
     std::string initialName;
-    std::string filterName = "All files";
-    std::string filterPattern;
+    std::vector<FileFilter> filters;
     // The model's extension without its dot ("dia24"): the dialog adds it to a name typed
     // without one, so its question before replacing a file is about the file really written.
     std::string defaultSuffix;
 };
+
+// Where a replaced working set came from: a file the operator opened (one step of the history,
+// which an undo takes back), or the processor itself (a connect, a recall: no way back).
+enum class WorkingSetSource { file, processor };
 
 // The looks of the "Connection" button.
 enum class ConnectionLook {
@@ -74,6 +88,12 @@ public:
     virtual void CloseEditors(CloseOrder /*order*/) {}
     // A tone switches the inputs off: the input gain/delay editor closes if it is visible.
     virtual void CloseInputGainEditor() {}
-    // A load, a recall or a connect replaced the working set's channels.
-    virtual void WorkingSetReplaced() {}
+    // A yes/no question; true for yes. A face without an operator to ask (the command line,
+    // whose options said what to do) goes on.
+    virtual bool Ask(const std::string& /*question*/) { return true; }
+    // A file is about to replace the working set: an edit not yet taken stays a step of its own.
+    virtual void WorkingSetReplacing() {}
+    // A load, a recall or a connect replaced the working set's channels: the open editors show
+    // the records again, and the history records the load or starts anew.
+    virtual void WorkingSetReplaced(WorkingSetSource /*source*/) {}
 };

@@ -124,6 +124,7 @@ std::optional<QString> CDataViewDlg::ChoosePdf(const char* title, const char* de
     request.title = title;
     request.defaultName = defaultName;
     request.filter = "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*||";
+    request.defaultSuffix = "pdf"; // the replace question names the file written
     const std::optional<std::string> chosen = ChooseFile(request, this);
     if (!chosen) return std::nullopt;
     return WithPdfSuffix(QString::fromStdString(*chosen));

@@ -123,6 +123,7 @@ bool CPrinterJob::PrintPages(QPainter& painter, PrintInfo& info, const CPrintTar
 {
     const int last = info.maxPage == PrintInfo::kUnknownPage ? 0xffff : info.maxPage;
     int from = info.minPage;
+    request.defaultSuffix = "pdf"; // a name typed without one still writes a .pdf file
     int to = last;
     if (target.FromPage() > 0) {
         from = std::max(target.FromPage(), info.minPage);

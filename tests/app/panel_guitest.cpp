@@ -427,7 +427,8 @@ TEST_F(PanelTest, OpeningAParameterFileWhileDisconnectedShowsItAndSendsNothing)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_FALSE(asked[0].save);
     EXPECT_EQ(asked[0].directory, dir.path().toStdString());
-    EXPECT_EQ(asked[0].filter, "All files (*.dia24)");
+    EXPECT_EQ(asked[0].filter, "All files (*.dia24);;Parameter files of every model (*.dia24 "
+                               "*.dia26 *.dia36 *.dia48)");
     EXPECT_EQ(panel.Title(), QString::fromUtf8("Device－0－Hall"));
     EXPECT_EQ(Widget(panel, 1033)->text(), "Mute");
     EXPECT_EQ(Widget(panel, 1040)->text(), "POL-");

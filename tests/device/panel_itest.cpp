@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 
 // The panel's logic against the simulated processor over a real pseudo-terminal. The pump is
@@ -664,18 +665,61 @@ protected:
     FourByEight() : PanelOnSim(3) {}
 };
 
-TEST_F(FourByEight, DisconnectKeepsTheDeviceIdAndTheUploadSaveAppendsDat)
+// A bank named as this program named the 4 in/8 out banks before (".dat") keeps its name.
+TEST_F(FourByEight, DisconnectKeepsTheDeviceIdAndTheUploadKeepsTheOlderDatName)
 {
     ASSERT_TRUE(ConnectAndSettle());
-    const std::string bank = dir.filePath("bank").toStdString();
+    const std::string bank = dir.filePath("bank.dat").toStdString();
     view.files.push_back(bank);
     panel.UploadAllPrograms();
     PumpWhile([&] { return panel.LastProgramReceived() < 30; });
-    EXPECT_TRUE(std::filesystem::exists(bank + ".dat"));
-    EXPECT_EQ(view.fileRequests.back().defaultSuffix, "dat");
+    EXPECT_TRUE(std::filesystem::exists(bank));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()),
+                            std::filesystem::directory_iterator()),
+              1);
     EXPECT_TRUE(panel.Disconnect());
     EXPECT_EQ(panel.DeviceIdText(), "1");
     EXPECT_FALSE(panel.Disconnect());
 }
+
+// The bank an upload writes under a name typed without extension is one that the download's
+// open dialog lists, for every model.
+class BankNames : public PanelOnSim, public ::testing::WithParamInterface<int>
+{
+protected:
+    BankNames() : PanelOnSim(GetParam()) {}
+};
+
+TEST_P(BankNames, TheUploadedBankIsListedByTheDownload)
+{
+    ASSERT_TRUE(ConnectAndSettle());
+    const std::string ext(Family().bankExt);
+    view.files.push_back(dir.filePath("bank").toStdString());
+    panel.UploadAllPrograms();
+    PumpWhile([&] { return panel.LastProgramReceived() < 30; });
+    const FileRequest saved = view.fileRequests.back();
+    EXPECT_EQ(saved.kind, FileRequest::Kind::save);
+    EXPECT_EQ("." + saved.defaultSuffix, ext) << "the save dialog proposes the model's extension";
+    EXPECT_TRUE(saved.initialName.ends_with("/*" + ext));
+    const std::string written = dir.filePath(QString::fromStdString("bank" + ext)).toStdString();
+    ASSERT_TRUE(std::filesystem::exists(written));
+
+    panel.DownloadAllPrograms(); // the dialog is cancelled
+    const FileRequest open = view.fileRequests.back();
+    ASSERT_EQ(open.kind, FileRequest::Kind::open);
+    ASSERT_FALSE(open.filters.empty());
+    const std::vector<std::string>& listed = open.filters.front().patterns;
+    const auto isListed = [&](const std::string& name) {
+        return std::any_of(listed.begin(), listed.end(), [&](const std::string& pattern) {
+            return fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
+        });
+    };
+    EXPECT_TRUE(isListed("bank" + ext));
+    // A name this program gave the model's banks before is listed too.
+    if (!Family().bankOlderExt.empty())
+        EXPECT_TRUE(isListed("bank" + std::string(Family().bankOlderExt)));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, BankNames, ::testing::Values(0, 1, 2, 3));
 
 } // namespace

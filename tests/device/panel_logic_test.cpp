@@ -54,7 +54,7 @@ TEST_F(PanelOffline, SaveAppendsTheModelExtensionAndNamesTheProgramAfterTheFile)
     }
     ASSERT_EQ(view.fileRequests.size(), 3u);
     EXPECT_EQ(view.fileRequests[0].kind, FileRequest::Kind::save);
-    EXPECT_EQ(view.fileRequests[0].filterPattern, "*.dia");
+    EXPECT_EQ(view.fileRequests[0].filters, (std::vector<FileFilter>{{"All files", {"*.dia24"}}}));
     EXPECT_TRUE(view.fileRequests[0].initialName.ends_with("/*.dia24"));
     EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(panel.Link().QueueCount(), 0);
@@ -65,7 +65,9 @@ TEST_F(PanelOffline, SaveIntoAPlaceThatCannotHoldAFileSaysSo)
     std::ofstream(Path("notadir")) << "x";
     view.files.push_back(Path("notadir/show"));
     panel.OnFileSave();
-    EXPECT_EQ(view.MessageTexts(), std::vector<std::string>{"MusicFile Write Error"});
+    EXPECT_EQ(view.MessageTexts(),
+              std::vector<std::string>{"MusicFile Write Error\nCannot write " +
+                                       Path("notadir/show.dia24") + ": Not a directory"});
 }
 
 TEST_F(PanelOffline, OpenWhileDisconnectedRefreshesAndSendsNothing)
@@ -85,6 +87,51 @@ TEST_F(PanelOffline, OpenWhileDisconnectedRefreshesAndSendsNothing)
     EXPECT_EQ(view.stripRefreshes, 1);
     EXPECT_EQ(view.transferWaits, 0);
     EXPECT_EQ(panel.Link().QueueCount(), 0);
+}
+
+// Any model's file loads into any panel, but a file saved for another model is opened only
+// once the operator says so; a file without a model's extension is taken as it is.
+TEST_F(PanelOffline, AFileOfAnotherModelIsOpenedOnlyAfterAQuestion)
+{
+    CTarnQZLinkDoc bigDoc;
+    RecordingView bigView;
+    CPanelLogic big{kPanelFamilies[3], bigDoc, bigView, CPanelLogic::PumpMode::manual};
+    CTarnQZLinkDoc other;
+    other.Data().Output(6).SetGain(250);
+    for (const char* name : {"small.dia24", "big.dia48", "plain.set"})
+        ASSERT_EQ(other.SaveParameterFile(Path(name), "Other"), CTarnQZLinkDoc::FileStatus::ok);
+    struct Case
+    {
+        const char* file;
+        bool answer;
+        const char* question; // none: not asked
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"small.dia24", false,
+         "This file is for the 2 in/4 out processor (2400); the panel is a 4 in/8 out processor "
+         "(4800). Open it anyway?",
+         false},
+        {"small.dia24", true, "", true},
+        {"big.dia48", false, nullptr, true},
+        {"plain.set", false, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        bigDoc.Data().Output(6).SetGain(400);
+        bigView.questions.clear();
+        bigView.replacements.clear();
+        bigView.answer = c.answer;
+        bigView.files.push_back(Path(c.file));
+        big.OnFileOpen();
+        EXPECT_EQ(bigView.questions.size(), c.question ? 1u : 0u);
+        if (c.question && *c.question) EXPECT_EQ(bigView.questions[0], c.question);
+        EXPECT_EQ(bigDoc.Data().Output(6).Gain(), c.loaded ? 250 : 400);
+        EXPECT_EQ(bigView.replacements, c.loaded
+                                            ? std::vector<WorkingSetSource>{WorkingSetSource::file}
+                                            : std::vector<WorkingSetSource>{});
+    }
+    EXPECT_TRUE(bigView.messages.empty());
 }
 
 TEST_F(PanelOffline, UnreadableParameterFilesLeaveTheWorkingSetAlone)

@@ -172,7 +172,7 @@ TEST_F(UndoTest, AGroupEditAndADragAreOneStepEachAndUndoRedoReachTheProcessor)
     EXPECT_TRUE(boxes.Messages().empty());
 }
 
-TEST_F(UndoTest, MuteOnThePanelIsUndoneOnTheProcessorAndALoadClearsTheHistory)
+TEST_F(UndoTest, MuteOnThePanelIsUndoneOnTheProcessorAndALoadIsOneStep)
 {
     CDevicePanel& panel = Connect(0);
     m_pPanel = &panel;
@@ -200,9 +200,16 @@ TEST_F(UndoTest, MuteOnThePanelIsUndoneOnTheProcessorAndALoadClearsTheHistory)
     panel.Logic().OnFileOpen();
     SetFileDialogHandler(previous);
     EXPECT_EQ(panel.Data().Output(2).On(), 1);
-    EXPECT_EQ(Stack().count(), 0) << "the loaded set replaced the edits";
+    EXPECT_EQ(mute->text(), "On");
     Settle();
-    EXPECT_EQ(Stack().count(), 0);
+    EXPECT_EQ(Stack().count(), 2) << "the mute, then the loaded set";
+    EXPECT_EQ(Stack().undoText(), "Open room");
+    ASSERT_TRUE(WaitFor([&] { return State().m_outputs[2].m_bOn == 1; }));
+
+    Press(&panel, QKeySequence::Undo); // the set before the load: CH3 muted
+    EXPECT_EQ(panel.Data().Output(2).On(), 0);
+    EXPECT_EQ(mute->text(), "Mute");
+    EXPECT_TRUE(WaitFor([&] { return State().m_outputs[2].m_bOn == 0; }));
 }
 
 // Switching between two stored tunings sends only the values in which they differ, each once,

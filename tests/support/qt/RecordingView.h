@@ -54,6 +54,12 @@ public:
     void EnableInputs(bool enabled) override { inputsEnabled.push_back(enabled); }
     void CloseEditors(CloseOrder order) override { editorCloses.push_back(order); }
     void CloseInputGainEditor() override { ++inputGainCloses; }
+    bool Ask(const std::string& question) override
+    {
+        questions.push_back(question);
+        return answer;
+    }
+    void WorkingSetReplaced(WorkingSetSource source) override { replacements.push_back(source); }
 
     std::vector<std::string> MessageTexts() const
     {
@@ -69,6 +75,7 @@ public:
     // What runs inside the transfer box and inside a message box.
     std::function<void()> whileBusy;
     std::function<void(const std::string&)> whileMessage;
+    bool answer = true; // to every question
 
     // What the panel did.
     std::vector<std::string> presets;
@@ -80,6 +87,8 @@ public:
     std::vector<bool> inputsEnabled;
     std::vector<CloseOrder> editorCloses;
     std::vector<std::pair<bool, int>> channelRefreshes;
+    std::vector<std::string> questions;
+    std::vector<WorkingSetSource> replacements;
     int transferWaits = 0;
     int stripRefreshes = 0;
     int redraws = 0;
