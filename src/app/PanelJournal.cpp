@@ -116,6 +116,8 @@ bool RestoreFromJournal(CDevicePanel& panel, const PanelJournal& journal)
 CPanelJournal::CPanelJournal(CDevicePanel& panel, CJournalWriter& writer, std::string path)
     : QObject(&panel), m_panel(panel), m_writer(writer), m_strPath(std::move(path))
 {
+    // A panel as it opened holds nothing worth bringing back: only a change is journalled.
+    m_last = EncodeJournal(SnapshotOf(panel));
     m_timer.setSingleShot(true);
     m_timer.setInterval(kDelayMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { WriteNow(); });

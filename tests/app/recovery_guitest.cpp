@@ -154,6 +154,7 @@ TEST_F(Recovery, AnEditIsJournalledAfterTheQuietTimeAndACleanCloseRemovesIt)
     CDevicePanel& panel = run.Open(kLarge);
     CPanelJournal& journal = JournalOf(panel);
     EXPECT_FALSE(journal.Timer().isActive());
+    EXPECT_FALSE(journal.WriteNow()) << "a panel as it opened is not journalled";
     for (int k = 0; k < 3; ++k)
         QTest::mouseClick(Strip(panel, false, StripColumn::mute, k), Qt::LeftButton);
     // Each gesture restarts the quiet time; only its end writes.
