@@ -37,13 +37,15 @@ public:
     // A printer that writes to a file it has no name for yet: the job asks the operator.
     virtual bool NeedsFileName() const { return false; }
     virtual void SetFileName(const QString&) {}
+    // The file a printer writes to; empty when it prints on paper (or has no name yet).
+    virtual QString FileName() const { return {}; }
     virtual void SetDocName(const QString& name) = 0;
     // Gives up the document after a page could not be started.
     virtual void Abort() {}
 };
 
 // The module's one export.
-#define VRK_PRINTER_FACTORY vrk_print_create_printer_v1
+#define VRK_PRINTER_FACTORY vrk_print_create_printer_v2
 using PrinterFactory = CPrintTarget* (*)();
 
 // A PDF file of A4 pages, drawn from the paper's edge, at the printer's high resolution; the

@@ -82,6 +82,9 @@ protected:
 private:
     PrintStatus Run(CPrintTarget& target, bool direct);
     bool ChooseOutputFile(CPrintTarget& target);
+    // Puts the finished document in place of the file at `path`, or says why it cannot.
+    PrintStatus ReplaceFile(const QString& path, const QByteArray& bytes);
+    PrintStatus SayNotWritten(const QString& path, const std::string& reason);
     bool PrintPages(QPainter& painter, PrintInfo& info, const CPrintTarget& target);
 
     QString m_strDocName = QStringLiteral("senza nome");

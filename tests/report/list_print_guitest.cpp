@@ -2,8 +2,10 @@
 #include "platform/MessageBox.h"
 #include "report/ListCtrlPrint.h"
 #include "report/ListPageLayout.h"
+#include "support/FileFaults.h"
 #include "support/qt/ReportFixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
@@ -279,7 +281,9 @@ TEST_F(ListPrint, ThePrintDialogChoosesThePagesTheirOrderAndTheFile)
     EXPECT_TRUE(boxes.Messages().empty());
 }
 
-TEST_F(ListPrint, ADocumentThatCannotStartIsReported)
+// The PDF is drawn whole before the file is replaced: a file that cannot be written leaves the
+// old one as it was, and the message says which file and why.
+TEST_F(ListPrint, APdfThatCannotBeWrittenLeavesTheOldFileAndSaysWhy)
 {
     // A regular file where the output's folder should be.
     QFile blocker(Path("file"));
@@ -288,8 +292,44 @@ TEST_F(ListPrint, ADocumentThatCannotStartIsReported)
     CRecordingPrint job;
     job.SetList(FixtureList(3));
     EXPECT_EQ(job.PrintToPdf(Path("file/out.pdf")), PrintStatus::failedToStart);
-    EXPECT_TRUE(job.pages.empty());
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{CPrinterJob::kFailedToStartText});
+    const std::string notADirectory =
+        "Cannot write " + Path("file/out.pdf").toStdString() + ": Not a directory";
+    EXPECT_EQ(job.WriteFailure(), notADirectory);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{notADirectory});
+
+    ASSERT_EQ(job.PrintToPdf(Path("old.pdf")), PrintStatus::printed);
+    const auto contents = [this] {
+        QFile file(Path("old.pdf"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    ASSERT_FALSE(before.isEmpty());
+    job.SetList(FixtureList(300));
+    {
+        const FileSizeLimit limit(before.size() / 2);
+        EXPECT_EQ(job.PrintToPdf(Path("old.pdf")), PrintStatus::failedToStart);
+    }
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(job.WriteFailure(),
+              "Cannot write " + Path("old.pdf").toStdString() + ": File too large");
+
+    // Printing to that file from the print dialog: the printer's file is a draft beside it.
+    CPrinterJob::SetPrintDialogHandler([&](QPrinter& printer, int, int) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Path("old.pdf"));
+        return true;
+    });
+    {
+        const FileSizeLimit limit(before.size() / 2);
+        EXPECT_EQ(job.OnFilePrint(), PrintStatus::failedToStart);
+    }
+    EXPECT_EQ(job.WriteFailure(), "Cannot write " + Path("old.pdf").toStdString() +
+                                      ": The document was cut short while it was written");
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"file", "old.pdf"}));
+    EXPECT_EQ(job.OnFilePrint(), PrintStatus::printed);
+    EXPECT_GT(PdfPageCount(Path("old.pdf")), 1);
 }
 
 } // namespace

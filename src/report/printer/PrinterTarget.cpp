@@ -33,6 +33,11 @@ public:
                m_printer.outputFileName().isEmpty();
     }
     void SetFileName(const QString& path) override { m_printer.setOutputFileName(path); }
+    QString FileName() const override
+    {
+        return m_printer.outputFormat() == QPrinter::PdfFormat ? m_printer.outputFileName()
+                                                               : QString();
+    }
     void SetDocName(const QString& name) override { m_printer.setDocName(name); }
     void Abort() override { m_printer.abort(); }
 
