@@ -1,5 +1,6 @@
 #include "cli/DeviceSession.h"
 
+#include "cli/Interrupt.h"
 #include "cli/Vrkctl.h"
 #include "link/NetworkPort.h"
 
@@ -73,6 +74,8 @@ DeviceSession::DeviceSession(const PanelFamily& family, std::ostream& out, std::
     m_view.SetLogic(&m_logic);
     m_logic.Link().SetFrameObserver(FrameLogScope::Current());
     m_view.SetOnWait([this] { ShowProgress(); });
+    m_view.SetBeforeMessage([this] { m_progress.Clear(); });
+    CatchInterrupt();
 }
 
 int DeviceSession::Connect(const std::string& port, int deviceId)
@@ -81,8 +84,10 @@ int DeviceSession::Connect(const std::string& port, int deviceId)
     if (!m_logic.Connect()) return deviceFailure;
     if (Wait([this] { return m_logic.RecalledCount() > 0; }, kRecallLimitMs) != ok)
         return deviceFailure;
-    CConsoleView::WaitUntil([this] { return m_logic.IdentCount() > 0 || !m_logic.IsConnected(); },
-                            kIdentLimitMs);
+    CConsoleView::WaitUntil(
+        [this] { return m_logic.IdentCount() > 0 || !m_logic.IsConnected() || Interrupted(); },
+        kIdentLimitMs);
+    if (Interrupted()) return Cancelled();
     if (!m_logic.IsConnected()) return deviceFailure;
     if (m_logic.IdentCount() == 0) m_err << "vrkctl: the processor did not identify itself\n";
     return ok;
@@ -93,10 +98,12 @@ int DeviceSession::Wait(const std::function<bool()>& done, int limitMs)
     CConsoleView::WaitUntil(
         [&] {
             ShowProgress();
+            if (Interrupted()) return StoppedOnInterrupt();
             return done() || !m_logic.IsConnected();
         },
         limitMs);
     m_progress.Clear();
+    if (Interrupted()) return Cancelled();
     if (done() && m_logic.IsConnected()) return ok;
     if (m_logic.IsConnected()) m_err << "vrkctl: the processor did not finish in time\n";
     return deviceFailure;
@@ -129,6 +136,20 @@ void DeviceSession::Done(const std::string& text, bool quiet)
 {
     m_progress.Clear();
     if (!quiet) m_out << text << '\n';
+}
+
+bool DeviceSession::StoppedOnInterrupt()
+{
+    m_logic.CancelTransfer();
+    return !m_logic.IsCancelling();
+}
+
+int DeviceSession::Cancelled()
+{
+    m_progress.Clear();
+    if (!m_bToldCancelled) m_err << "vrkctl: cancelled\n";
+    m_bToldCancelled = true;
+    return deviceFailure;
 }
 
 void DeviceSession::ShowProgress()

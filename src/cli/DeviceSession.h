@@ -57,7 +57,8 @@ public:
 
     // The panel's connect sequence, then the working state, then the identification.
     int Connect(const std::string& port, int deviceId);
-    // Runs the loop until done, a disconnection or the limit; status 1 unless done.
+    // Runs the loop until done, a disconnection or the limit; status 1 unless done. Ctrl+C ends
+    // it too, once the transfer under way has stopped after the message on the line: status 1.
     int Wait(const std::function<bool()>& done, int limitMs);
     int WaitSettled();
     // The working state read again (a recall of program 0) into the working set.
@@ -70,6 +71,9 @@ public:
 
 private:
     void ShowProgress();
+    // After Ctrl+C: the transfer under way is cancelled; true once its last answer is in.
+    bool StoppedOnInterrupt();
+    int Cancelled();
 
     std::ostream& m_out;
     std::ostream& m_err;
@@ -77,6 +81,7 @@ private:
     CConsoleView m_view;
     CPanelLogic m_logic;
     CProgressLine m_progress;
+    bool m_bToldCancelled = false;
 };
 
 } // namespace Vrkctl

@@ -1,3 +1,4 @@
+#include "cli/Interrupt.h"
 #include "cli/Vrkctl.h"
 
 #include <QApplication>
@@ -21,5 +22,6 @@ int main(int argc, char** argv)
     // Qt takes the locale from the environment; numbers on screen, in files and typed into the
     // edit fields are always written with a decimal point.
     std::setlocale(LC_NUMERIC, "C");
+    LetSessionsCatchInterrupt();
     return Vrkctl::Run(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }

@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QEvent>
+#include <algorithm>
+#include <set>
 #include <utility>
 
 namespace {
@@ -29,6 +31,23 @@ constexpr const char* kWriteErrorText = "MusicFile Write Error";
 constexpr int kSettingsItems[] = {kSystemGenerator, kSystemInterface, kSystemInformation,
                                   kSystemLedMode, kSystemDelayUnit};
 constexpr int kUploadCode = 119;
+
+// "MusicFile Write Error", with the file and the reason under it.
+std::string WriteErrorMessage(const CTarnQZLinkDoc& doc)
+{
+    const std::string& failure = doc.WriteFailure();
+    return failure.empty() ? kWriteErrorText : std::string(kWriteErrorText) + "\n" + failure;
+}
+
+// "The password file /w/sn.dia is damaged; ..." for a file that does not hold a password.
+std::string PasswordFileNotice(const std::string& path, const PasswordFileContent& content)
+{
+    const std::string what = content.state == PasswordFileContent::State::damaged
+                                 ? " is damaged"
+                                 : " cannot be used (" + content.reason + ")";
+    return "The password file " + path + what +
+           "; the default password is in force until a new one is set";
+}
 
 // The port's event message is registered once, at the first panel.
 void EnsurePortMessage()
@@ -307,16 +326,106 @@ void CPanelLogic::Queue(std::unique_ptr<CSendData> message, bool tracked)
 {
     if (!message) return;
     message->SetTracked(tracked);
+    if (m_bQueueingTransfer) {
+        message->SetTransfer(true);
+        ++m_nTransferQueued;
+    }
     m_link.Enqueue(std::move(message));
+}
+
+void CPanelLogic::BeginTransfer(TransferKind kind, int program)
+{
+    m_transferKind = kind;
+    m_nTransferProgram = program;
+    m_nTransferQueued = 0;
+    m_nTransferDropped = 0;
+    m_bQueueingTransfer = true;
+    m_bCancelling = false;
+    m_bTransferCancelled = false;
 }
 
 void CPanelLogic::RunTransfer()
 {
+    m_bQueueingTransfer = false;
     m_bBusy = true;
     const CSendData* head = m_link.Head();
     m_nTransferTotal = m_link.QueueCount();
     m_nTransferWritten = head && !head->IsUnsent() ? 1 : 0;
+    m_bInTransferBox = true;
     m_view.WaitWhileBusy();
+    m_bInTransferBox = false;
+    // What a cancel did is said once the box has closed.
+    if (!m_strCancelText.empty()) {
+        const std::string text = std::exchange(m_strCancelText, std::string());
+        m_view.ShowMessage(text, MessageIcon::none);
+    }
+}
+
+bool CPanelLogic::IsTransferUnderWay() const
+{
+    if (!m_bConnected || m_transferKind == TransferKind::none) return false;
+    const CSendData* head = m_link.Head();
+    return m_bBusy || (head && head->IsTransfer());
+}
+
+bool CPanelLogic::CanCancelTransfer() const
+{
+    return IsTransferUnderWay() && !m_bCancelling && m_transferKind != TransferKind::workingRead &&
+           m_transferKind != TransferKind::workingWrite;
+}
+
+bool CPanelLogic::CancelTransfer()
+{
+    if (!IsTransferUnderWay() || m_bCancelling) return false;
+    m_bCancelling = true;
+    m_bBankUpload = false;
+    m_nTransferDropped += m_link.DropUnsentTransfer();
+    EndCancelWhenLineFree();
+    return true;
+}
+
+void CPanelLogic::EndCancelWhenLineFree()
+{
+    if (!IsCancelling()) return;
+    // Only a written message of the transfer can still be queued: it awaits its answer.
+    const CSendData* head = m_link.Head();
+    if (head && head->IsTransfer()) return;
+    m_bCancelling = false;
+    m_bBusy = false;
+    m_view.ShowConnection(ConnectionLook::unconnect);
+    const CancelledTransfer outcome = CancelOutcome();
+    // Cancelled too late: the transfer's last message was the one on the line and it has been
+    // answered, so the transfer is whole (but an upload whose save was called off is not).
+    if (outcome.messagesDone == m_nTransferQueued && m_transferKind != TransferKind::uploadAll)
+        return;
+    m_bTransferCancelled = true;
+    if (m_transferKind == TransferKind::download) {
+        // The names of programs that were not sent stay what the processor holds; a program
+        // sent in part got its name first.
+        const int named = outcome.messagesDone / outcome.messagesPerProgram +
+                          (outcome.messagesDone % outcome.messagesPerProgram ? 1 : 0);
+        for (int p = named + 1; p <= kStoredPrograms; ++p)
+            m_strProgNames[size_t(p)] = m_strNamesBeforeDownload[size_t(p)];
+    }
+    const std::string text = CancelledTransferText(outcome);
+    if (m_bInTransferBox)
+        m_strCancelText = text;
+    else
+        m_view.ShowMessage(text, MessageIcon::none);
+}
+
+CancelledTransfer CPanelLogic::CancelOutcome() const
+{
+    CancelledTransfer outcome;
+    outcome.kind = m_transferKind;
+    outcome.program = m_nTransferProgram;
+    outcome.messagesDone = m_nTransferQueued - m_nTransferDropped;
+    outcome.programs = kStoredPrograms;
+    const int channels = m_family.inputs + m_family.outputs;
+    // A program written is its name and every channel; a program read, every channel.
+    outcome.messagesPerProgram =
+        m_transferKind == TransferKind::download ? channels + 1 : std::max(channels, 1);
+    return outcome;
 }
 
 // ---- notifications ----------------------------------------------------------------------------
@@ -336,6 +445,8 @@ intptr_t CPanelLogic::OnLinkMessage(unsigned message, uintptr_t wParam, intptr_t
                                    MessageIcon::none);
             return 0;
         }
+        // The answer that a cancel waited for ends it before anything new is written.
+        if (m_bCancelling) EndCancelWhenLineFree();
         if (m_bFastTransfer && m_link.AnswerCount() != answersBefore) SendNextOnAnswer();
         return 0;
     }
@@ -473,7 +584,7 @@ void CPanelLogic::SaveBankAfterUpload()
     if (!chosen) return;
     const std::string path = WithSuffix(*chosen, m_family.bankExt, m_family.bankOlderExt);
     if (m_doc.SaveBankFile(path) != CTarnQZLinkDoc::FileStatus::ok)
-        m_view.ShowMessage(kWriteErrorText, MessageIcon::none);
+        m_view.ShowMessage(WriteErrorMessage(m_doc), MessageIcon::none);
 }
 
 // ---- programs ---------------------------------------------------------------------------------
@@ -522,6 +633,7 @@ CPanelLogic::ProgramResult CPanelLogic::DeleteNamedProgram(int program)
 void CPanelLogic::RecallProgram(int program)
 {
     if (!m_bConnected) return;
+    BeginTransfer(program == 0 ? TransferKind::workingRead : TransferKind::recall, program);
     const CAudio_Data& data = Data();
     for (int i = 0; i < m_family.inputs; ++i)
         Queue(BuildChannelRead(data, program, kChannelInput, data.Input(i).Id(), 0), true);
@@ -543,6 +655,7 @@ void CPanelLogic::StoreProgram(int program)
     const CAudio_Data& data = Data();
     m_strShownName = data.Name();
     UpdateTitle();
+    BeginTransfer(TransferKind::store, program);
     Queue(BuildProgramName(data, program));
     for (int k = 0; k < m_family.outputs; ++k)
         Queue(BuildChannelData(data, kChannelOutput, program, k), true);
@@ -562,6 +675,7 @@ void CPanelLogic::StoreWorkingState()
     CAudio_Data& data = Data();
     m_strShownName = data.Name();
     UpdateTitle();
+    BeginTransfer(TransferKind::workingWrite);
     Queue(BuildProgramName(data, 0));
     int wasOn[2] = {};
     for (int i = 0; i < 2; ++i) {
@@ -602,6 +716,8 @@ void CPanelLogic::DownloadAllPrograms()
     }
     CAudio_Data scratch;
     scratch.SetAddress(Data().Address());
+    m_strNamesBeforeDownload = m_strProgNames;
+    BeginTransfer(TransferKind::download);
     for (int p = 1; p <= kStoredPrograms; ++p) {
         const PackedProgram& record = m_doc.ProgramBank()[p - 1].m_program;
         scratch.LoadPacked(record);
@@ -637,6 +753,7 @@ void CPanelLogic::UploadAllPrograms()
 {
     if (!m_bConnected) return;
     m_bBankUpload = true;
+    BeginTransfer(TransferKind::uploadAll);
     for (int p = 1; p <= kStoredPrograms; ++p)
         QueueProgramUpload(p, p == kStoredPrograms);
     RunTransfer();
@@ -646,6 +763,7 @@ void CPanelLogic::UploadProgram(int program)
 {
     if (!m_bConnected || program < 1 || program > kStoredPrograms) return;
     m_bBankUpload = false;
+    BeginTransfer(TransferKind::upload, program);
     QueueProgramUpload(program, true);
     RunTransfer();
 }
@@ -687,7 +805,7 @@ void CPanelLogic::OnFileSave()
     const std::string path = WithSuffix(*chosen, m_family.parameterExt);
     // The file carries its own title as the program name; the working set keeps its name.
     if (m_doc.SaveParameterFile(path, FileTitle(*chosen)) != CTarnQZLinkDoc::FileStatus::ok)
-        m_view.ShowMessage(kWriteErrorText, MessageIcon::none);
+        m_view.ShowMessage(WriteErrorMessage(m_doc), MessageIcon::none);
 }
 
 void CPanelLogic::OnFileOpen()
@@ -782,18 +900,28 @@ void CPanelLogic::CopyChannel(int source, int destination, int kind)
 void CPanelLogic::LoadOrCreatePasswordFile(const std::string& dir)
 {
     m_szPasswordPath = (dir.empty() ? CurrentDirectory() : dir) + "/" + kPasswordFileName;
-    if (std::optional<std::string> stored = ReadPasswordFile(m_szPasswordPath)) {
-        m_strPassword = *stored;
+    PasswordFileContent content = ReadPasswordFileContent(m_szPasswordPath);
+    if (content.state == PasswordFileContent::State::read) {
+        m_strPassword = std::move(content.password);
         return;
     }
     m_strPassword = std::string(kDefaultPassword);
-    WritePasswordFile(m_szPasswordPath, m_strPassword);
+    if (content.state == PasswordFileContent::State::missing) {
+        WritePasswordFile(m_szPasswordPath, m_strPassword);
+        return;
+    }
+    // Every panel reads the file when it opens: the operator is told once in the program's run.
+    static std::set<std::string> told;
+    if (told.insert(m_szPasswordPath).second)
+        m_view.ShowMessage(PasswordFileNotice(m_szPasswordPath, content), MessageIcon::none);
 }
 
 bool CPanelLogic::SetPassword(const std::string& text)
 {
     m_strPassword = text;
-    return WritePasswordFile(m_szPasswordPath, text);
+    const FileWriteStatus status = SavePasswordFile(m_szPasswordPath, text);
+    m_strPasswordWriteFailure = DescribeWriteFailure(m_szPasswordPath, status);
+    return status.ok;
 }
 
 bool CPanelLogic::OpensLock(const std::string& entered) const

@@ -60,6 +60,12 @@ public:
         m_queue.Clear();
         m_pHead = nullptr;
     }
+    // Drops the transfer messages not yet written (the one awaiting its answer stays); returns
+    // how many went.
+    int DropUnsentTransfer()
+    {
+        return m_queue.RemoveUnsentIf([](const CSendData& m) { return m.IsTransfer(); });
+    }
 
     // Writes FF, A5, A5 as three one-byte writes, then the head's frame.
     void SendHead();

@@ -34,6 +34,9 @@ public:
     void SetEndOfRead(bool b) { m_bEndOfRead = b; }
     bool IsEndOfWrite() const { return m_bEndOfWrite; }
     void SetEndOfWrite(bool b) { m_bEndOfWrite = b; }
+    // One of a transfer's messages (tracked or not): what a cancel of the transfer drops.
+    bool IsTransfer() const { return m_bTransfer; }
+    void SetTransfer(bool b) { m_bTransfer = b; }
 
 private:
     std::unique_ptr<uint8_t[]> m_pBytes;
@@ -43,4 +46,5 @@ private:
     bool m_bTracked = false;
     bool m_bEndOfRead = false;
     bool m_bEndOfWrite = false;
+    bool m_bTransfer = false;
 };

@@ -11,3 +11,12 @@ bool CSendDataQueue::RemoveHead()
     m_messages.pop_front();
     return true;
 }
+
+int CSendDataQueue::RemoveUnsentIf(const std::function<bool(const CSendData&)>& drop)
+{
+    const size_t before = m_messages.size();
+    std::erase_if(m_messages, [&drop](const std::unique_ptr<CSendData>& message) {
+        return message->IsUnsent() && drop(*message);
+    });
+    return static_cast<int>(before - m_messages.size());
+}

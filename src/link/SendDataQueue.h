@@ -2,6 +2,7 @@
 #include "link/SendData.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 // The outgoing messages of one link session, first in first out. The queue owns them: removing
@@ -19,6 +20,9 @@ public:
     // Deletes the head; false when there was none.
     bool RemoveHead();
     void Clear() { m_messages.clear(); }
+    // Deletes every message not yet written that `drop` picks; a written head, which awaits its
+    // answer, always stays. Returns how many went.
+    int RemoveUnsentIf(const std::function<bool(const CSendData&)>& drop);
 
 private:
     std::deque<std::unique_ptr<CSendData>> m_messages;

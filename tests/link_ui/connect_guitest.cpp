@@ -232,6 +232,55 @@ TEST(DisplayDlg, ClosesAtTheFirstTickAfterBusyDropsAndIgnoresKeys)
                                             CDisplayDlg::kNavy, CDisplayDlg::kRed}));
 }
 
+// The Cancel button asks once and only while the panel allows it; the box still closes only when
+// the busy flag drops, and Enter or Escape press no button.
+TEST(DisplayDlg, CancelAsksThePanelOnceAndTheBoxWaitsForTheBusyFlag)
+{
+    CDisplayDlg box;
+    bool busy = true;
+    bool allowed = false;
+    int requests = 0;
+    box.SetBusyFlag(&busy);
+    QPushButton* cancel = box.CancelButton();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "Cancel");
+    EXPECT_FALSE(cancel->isEnabled()) << "no cancel without a panel to ask";
+    box.SetCancel([&] { return allowed; },
+                  [&] {
+                      ++requests;
+                      allowed = false;
+                  });
+
+    std::vector<bool> enabled;
+    int ticksAfterDrop = 0;
+    QTimer::singleShot(0, &box, [&] {
+        box.Timer().stop();
+        enabled.push_back(cancel->isEnabled()); // not allowed (the connect's reading)
+        allowed = true;
+        box.OnTimer(CDisplayDlg::kTimerId);
+        enabled.push_back(cancel->isEnabled());
+        for (auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            QTest::keyClick(&box, key);
+        EXPECT_EQ(requests, 0);
+        cancel->click();
+        cancel->click();
+        enabled.push_back(cancel->isEnabled());
+        allowed = true; // a panel that would take another request: the box asks no more
+        box.OnTimer(CDisplayDlg::kTimerId);
+        enabled.push_back(cancel->isEnabled());
+        EXPECT_TRUE(box.isVisible()) << "the box waits for the transfer to stop";
+        busy = false;
+        while (box.isVisible() && ticksAfterDrop < 5) {
+            ++ticksAfterDrop;
+            box.OnTimer(CDisplayDlg::kTimerId);
+        }
+    });
+    EXPECT_EQ(box.exec(), QDialog::Accepted);
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(ticksAfterDrop, 1);
+}
+
 } // namespace
 
 namespace {

@@ -23,10 +23,11 @@ std::optional<PortChoice> ChoosePortAndIdInDialog(const std::string& presetPort,
 }
 
 void WaitInTransferBox(std::function<bool()> busy, std::function<TransferProgress()> progress,
-                       QWidget* parent)
+                       QWidget* parent, TransferCancel cancel)
 {
     CDisplayDlg box(parent);
     box.SetBusyFlag(std::move(busy));
     if (progress) box.SetProgressSource(std::move(progress));
+    if (cancel.request) box.SetCancel(std::move(cancel.allowed), std::move(cancel.request));
     box.exec();
 }

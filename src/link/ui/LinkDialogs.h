@@ -16,6 +16,13 @@ std::optional<PortChoice> ChoosePortAndIdInDialog(const std::string& presetPort,
                                                   QWidget* parent = nullptr,
                                                   const std::string& preferredPort = {});
 
+// What the transfer box's Cancel may do: whether it may now, and the request itself.
+struct TransferCancel
+{
+    std::function<bool()> allowed;
+    std::function<void()> request;
+};
+
 // The transfer box run modally until `busy` is found false at one of its ticks.
 void WaitInTransferBox(std::function<bool()> busy, std::function<TransferProgress()> progress,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, TransferCancel cancel = {});
