@@ -26,15 +26,6 @@ constexpr int kMinusSixDb = 340;
 class ReplacementTest : public EditorSimFixture
 {
 protected:
-    // The transfer box's wait without its window: the pump and the port go on until the busy
-    // flag drops.
-    ReplacementTest()
-        : m_previousBox(std::exchange(Hooks().transferBox, [](CDevicePanel& panel) {
-              WaitFor([&] { return !panel.Logic().IsBusy(); });
-          }))
-    {}
-    ~ReplacementTest() override { Hooks().transferBox = m_previousBox; }
-
     // CH_1's output gain page of a connected 2 in/4 out panel, CH1 and CH2 in Group1.
     CGainPage* OpenGroupedOutputGain(const std::function<void(CSimProcessor&)>& prepare = {})
     {
@@ -94,7 +85,6 @@ protected:
         return path;
     }
 
-    decltype(Hooks().transferBox) m_previousBox;
     CDevicePanel* m_pPanel = nullptr;
     CGainPage* m_page = nullptr;
 };
