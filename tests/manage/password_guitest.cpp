@@ -167,5 +167,35 @@ TEST_F(PasswordTest, AChangedPasswordOutlivesTheProgramInItsOwnerOnlyFile)
     EXPECT_EQ(Mode(path), 0600);
 }
 
+// A FIFO named sn.dia neither holds a panel up while it opens nor is written to: the default
+// password is in force, the operator is told once, and a new password cannot take its place.
+TEST_F(PasswordTest, APanelOpensOverAFifoNamedLikeThePasswordFile)
+{
+    const std::string path = panel.Logic().PasswordPath();
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const std::string notice = "The password file " + path +
+                               " cannot be used (Is not a regular file); the default password is "
+                               "in force until a new one is set";
+
+    CDevicePanel opened(3);
+    CDevicePanel another(0);
+    EXPECT_EQ(opened.Logic().Password(), CPanelLogic::kDefaultPassword);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{notice});
+
+    D change(opened);
+    change.ControlAs<CPWEdit>(D::IDC_OLD)->setText(CPanelLogic::kDefaultPassword);
+    change.ControlAs<CPWEdit>(D::IDC_NEW)->setText("Abc");
+    change.ControlAs<CPWEdit>(D::IDC_CONFIRM)->setText("Abc");
+    change.ControlAs<QPushButton>(D::IDC_CHANGE_OK)->click();
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{notice, "PassWord file write error\nCannot write " + path +
+                                                    ": Is not a regular file"}));
+    struct stat info
+    {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 } // namespace
 } // namespace manage_test
