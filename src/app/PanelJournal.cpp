@@ -132,7 +132,7 @@ CPanelJournal::CPanelJournal(CDevicePanel& panel, CJournalWriter& writer, std::s
 
 CPanelJournal::~CPanelJournal()
 {
-    m_writer.Remove(m_strPath);
+    if (m_bHandedOver) m_writer.Remove(m_strPath);
 }
 
 void CPanelJournal::Touch()
@@ -147,6 +147,7 @@ bool CPanelJournal::WriteNow()
     if (bytes.empty() || bytes == m_last) return false;
     m_last = bytes;
     m_writer.Write(m_strPath, std::move(bytes));
+    m_bHandedOver = true;
     return true;
 }
 

@@ -54,6 +54,7 @@ private:
     std::vector<uint8_t> m_last;
     int m_nDeviceId = 0;
     bool m_bUnsaved = false;
+    bool m_bHandedOver = false; // a file was written: a clean close removes it
 };
 
 // What the journal of the panel holds, as it is now. `deviceId` when the panel never connected.

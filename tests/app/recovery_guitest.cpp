@@ -339,7 +339,7 @@ TEST_F(Recovery, TheProgramKilledAfterRecoveringLeavesBothPanelsForTheNextStart)
     env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
     vrk.setProcessEnvironment(env);
     vrk.start(QStringLiteral(VRK_BINARY_DIR "/src/vrk"), {"--recover"});
-    ASSERT_TRUE(vrk.waitForStarted());
+    ASSERT_TRUE(vrk.waitForStarted()) << vrk.errorString().toStdString();
     // Its own journals are on the disk once the crashed run's are gone.
     const bool journalled = WaitUntil([&] {
         const auto now = Journals();
