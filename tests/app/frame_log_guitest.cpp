@@ -112,6 +112,12 @@ TEST_F(FrameLogTest, AConnectIsListedInOrderWithPollsOnlyWhenAskedFor)
     std::ifstream file(saved);
     const std::string text(std::istreambuf_iterator<char>(file), {});
     EXPECT_EQ(QString::fromStdString(text), log.ListText() + QLatin1Char('\n'));
+    // A place that cannot hold the file: the message names it and says why.
+    std::ofstream(dir.filePath("plain").toStdString()) << "a file";
+    const std::string blocked = dir.filePath("plain/frames.txt").toStdString();
+    EXPECT_FALSE(log.SaveTo(blocked));
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Cannot write " + blocked + ": Not a directory"});
     Click(log, CFrameLogWnd::IDC_CLEAR);
     EXPECT_TRUE(log.ListText().isEmpty());
     EXPECT_TRUE(log.Book().Lines().empty());
