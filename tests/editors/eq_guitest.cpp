@@ -2,6 +2,7 @@
 
 #include "controls/XPStyleButton.h"
 #include "device/ChannelGroups.h"
+#include "device/ParameterNames.h"
 #include "editors/EQDlg.h"
 #include "editors/EqualiserWindow.h"
 #include "model/Audio_Data.h"
@@ -13,8 +14,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -252,6 +255,80 @@ TEST_F(EqualiserTest, ATabShowsItsChannelOnTheGraphAndTheLampsFollow)
     QApplication::processEvents();
     EXPECT_EQ(m_pPanel->Graph()->GraphMode(), CFStatic::overview);
     EXPECT_EQ(m_pPanel->Editor(EditorSlot::outputEq), nullptr);
+}
+
+// A typed Q becomes its step once: the field's rewritten text ("0.999" for 1.0) is never read
+// back, which by the Q rule would select the next step. The step is the one vrkctl sets.
+TEST_F(EqualiserTest, ATypedQLandsOnTheStepTheCommandLineSets)
+{
+    ASSERT_NE(OpenOutputEq(0), nullptr);
+    struct Case
+    {
+        const char* typed;
+        int step;
+    };
+    const Case cases[] = {{"1.0", 134}, {"5", 24}, {"2.5", 53}};
+    for (int band = 0; band < 3; ++band) {
+        const Case& c = cases[band];
+        SCOPED_TRACE(c.typed);
+        const auto set = CParameterNames::Parse(m_pPanel->Data(), m_pPanel->Family(),
+                                                "CH1.eq" + std::to_string(band + 1) +
+                                                    ".q=" + std::string(c.typed));
+        ASSERT_TRUE(set.ok) << set.message;
+        EXPECT_EQ(set.assignment.step, c.step);
+
+        CNumEdit* q = Band<CNumEdit>(CEQDlg::IDC_Q, band);
+        Type(q, c.typed);
+        EXPECT_EQ(Section(0, band).BandwidthCode(), c.step);
+        EXPECT_EQ(q->text().toStdString(), QText(c.step));
+        EXPECT_EQ(Band<CNumSpin>(CEQDlg::IDC_BW_SPIN, band)->Position(), c.step);
+        // Leaving the field again, or an arrow reading it, takes nothing more from the text.
+        q->CommitTyped();
+        EXPECT_EQ(Band<CNumSpin>(CEQDlg::IDC_Q_SPIN, band)->GetPos(), c.step);
+        EXPECT_EQ(Section(0, band).BandwidthCode(), c.step);
+        EXPECT_TRUE(WaitFor([&] { return WireBand(0, band).m_nBandwidth == c.step; }));
+    }
+    // Typed as the table's own text, an entry still selects the next step.
+    Type(Band<CNumEdit>(CEQDlg::IDC_Q, 3), "0.999");
+    EXPECT_EQ(Section(0, 3).BandwidthCode(), 135);
+}
+
+// Q 50 typed, then the Q arrow pressed: reading the field tells "Out of Range" in a real modal
+// box, which takes the operator's release. The arrow makes its one step and stops; it does not
+// go on stepping by itself.
+TEST_F(EqualiserTest, AnArrowHeldWhenABoxOpensStopsWithTheBox)
+{
+    ASSERT_NE(OpenOutputEq(0), nullptr);
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
+    CNumEdit* q = Band<CNumEdit>(CEQDlg::IDC_Q, 1);
+    CNumSpin* qSpin = Band<CNumSpin>(CEQDlg::IDC_Q_SPIN, 1);
+    boxes.WhileOpen([this](const MessageBoxRequest& request) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("VRK"),
+                        QString::fromStdString(request.text), QMessageBox::Ok, m_window);
+        QTimer::singleShot(0, &box, [&box] {
+            QTest::mouseRelease(&box, Qt::LeftButton); // the release the arrow waited for
+            box.accept();
+        });
+        box.exec();
+    });
+    q->setFocus();
+    q->selectAll();
+    QTest::keyClicks(q, "50");
+    ASSERT_TRUE(q->hasFocus());
+    const QPoint up(qSpin->width() / 2, 2);
+    QTest::mousePress(qSpin, Qt::LeftButton, {}, up);
+
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Out of Range: 0.404 to 28.852"});
+    EXPECT_EQ(qSpin->HeldArrow(), 0);
+    EXPECT_FALSE(qSpin->ButtonDown());
+    EXPECT_FALSE(qSpin->ArrowRepeating());
+    EXPECT_EQ(Section(0, 1).BandwidthCode(), 1); // the one step, from the step it had
+    qSpin->OnArrowRepeat();                      // a repeat that was already due
+    EXPECT_EQ(qSpin->Position(), 1);
+    EXPECT_EQ(Section(0, 1).BandwidthCode(), 1);
+    EXPECT_EQ(boxes.Messages().size(), 1u); // leaving the field for the box took nothing more
+    EXPECT_TRUE(WaitFor([&] { return WireBand(0, 1).m_nBandwidth == 1; }));
 }
 
 // The input window on a panel of its own: the input view of the graph, the inputs' records.
