@@ -120,7 +120,10 @@ CPanelJournal::CPanelJournal(CDevicePanel& panel, CJournalWriter& writer, std::s
     m_last = EncodeJournal(SnapshotOf(panel));
     m_timer.setSingleShot(true);
     m_timer.setInterval(kDelayMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { WriteNow(); });
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(kMaxDelayMs);
+    for (QTimer* timer : {&m_timer, &m_deadline})
+        connect(timer, &QTimer::timeout, this, [this] { WriteNow(); });
     // A gesture's end in any window (the panel, its editors, its dialogs) may have changed it;
     // so may what the link brings, which shows in the title.
     qApp->installEventFilter(this);
@@ -138,11 +141,13 @@ CPanelJournal::~CPanelJournal()
 void CPanelJournal::Touch()
 {
     m_timer.start();
+    if (!m_deadline.isActive()) m_deadline.start();
 }
 
 bool CPanelJournal::WriteNow()
 {
     m_timer.stop();
+    m_deadline.stop();
     std::vector<uint8_t> bytes = EncodeJournal(SnapshotOf(m_panel, m_nDeviceId));
     if (bytes.empty() || bytes == m_last) return false;
     m_last = bytes;

@@ -21,8 +21,10 @@ class CPanelJournal : public QObject
 {
     Q_OBJECT
 public:
-    // The quiet time after the last edit before the journal is written.
+    // The quiet time after the last edit before the journal is written, and the longest an
+    // edit waits while the operator keeps working (any window's gesture restarts the quiet time).
     static constexpr int kDelayMs = 2500;
+    static constexpr int kMaxDelayMs = 10000;
 
     CPanelJournal(CDevicePanel& panel, CJournalWriter& writer, std::string path);
     ~CPanelJournal() override;
@@ -36,6 +38,7 @@ public:
     // was journalled with until it connects).
     void SetDeviceId(int deviceId) { m_nDeviceId = deviceId; }
     QTimer& Timer() { return m_timer; }
+    QTimer& Deadline() { return m_deadline; }
     // A panel brought back holds values that no file and no processor has: its window says so
     // (its caption ends in " *") until it connects.
     void MarkUnsaved();
@@ -51,6 +54,7 @@ private:
     CJournalWriter& m_writer;
     std::string m_strPath;
     QTimer m_timer;
+    QTimer m_deadline;
     std::vector<uint8_t> m_last;
     int m_nDeviceId = 0;
     bool m_bUnsaved = false;

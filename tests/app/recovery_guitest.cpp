@@ -157,10 +157,14 @@ TEST_F(Recovery, AnEditIsJournalledAfterTheQuietTimeAndACleanCloseRemovesIt)
     EXPECT_FALSE(journal.WriteNow()) << "a panel as it opened is not journalled";
     for (int k = 0; k < 3; ++k)
         QTest::mouseClick(Strip(panel, false, StripColumn::mute, k), Qt::LeftButton);
-    // Each gesture restarts the quiet time; only its end writes.
+    // Each gesture restarts the quiet time; a steady stream of them still ends in a write
+    // within the longest wait.
     ASSERT_TRUE(journal.Timer().isActive());
     EXPECT_EQ(journal.Timer().interval(), CPanelJournal::kDelayMs);
-    EXPECT_TRUE(journal.WriteNow()); // what its timeout does
+    ASSERT_TRUE(journal.Deadline().isActive());
+    EXPECT_EQ(journal.Deadline().interval(), CPanelJournal::kMaxDelayMs);
+    EXPECT_TRUE(journal.WriteNow()); // what their timeouts do
+    EXPECT_FALSE(journal.Timer().isActive() || journal.Deadline().isActive());
     EXPECT_FALSE(journal.WriteNow()) << "nothing changed, nothing written";
     run.recovery->Store().Writer().Flush();
 
