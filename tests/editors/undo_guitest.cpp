@@ -320,6 +320,14 @@ TEST_F(UndoTest, AFilterListIsImportedAsOneStepAndExportedTheSame)
     EXPECT_EQ(Section(0, 0).Freq(), 1000);
     EXPECT_TRUE(
         WaitFor([&] { return WireBand(0, 1).m_nGain == 300 && WireBand(0, 0).m_nFreq == 1000; }));
+
+    // An export where no file can be: the message names the file and says why.
+    WriteFile(TempFile("plain"), "a file");
+    const std::string blocked = TempFile("plain") + "/ch1.txt";
+    ClickWithFile(m_window->ExportButton(), blocked);
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_EQ(boxes.Messages()[1].text,
+              "File write Error\nCannot write " + blocked + ": Not a directory");
 }
 
 } // namespace
