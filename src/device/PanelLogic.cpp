@@ -797,15 +797,17 @@ FileRequest CPanelLogic::BankFileRequest(FileRequest::Kind kind) const
             std::string(m_family.bankExt.substr(1))};
 }
 
-void CPanelLogic::OnFileSave()
+bool CPanelLogic::OnFileSave()
 {
     const std::optional<std::string> chosen =
         m_view.ChooseFile(ParameterFileRequest(FileRequest::Kind::save));
-    if (!chosen) return;
+    if (!chosen) return false;
     const std::string path = WithSuffix(*chosen, m_family.parameterExt);
     // The file carries its own title as the program name; the working set keeps its name.
-    if (m_doc.SaveParameterFile(path, FileTitle(*chosen)) != CTarnQZLinkDoc::FileStatus::ok)
-        m_view.ShowMessage(WriteErrorMessage(m_doc), MessageIcon::none);
+    if (m_doc.SaveParameterFile(path, FileTitle(*chosen)) == CTarnQZLinkDoc::FileStatus::ok)
+        return true;
+    m_view.ShowMessage(WriteErrorMessage(m_doc), MessageIcon::none);
+    return false;
 }
 
 void CPanelLogic::OnFileOpen()

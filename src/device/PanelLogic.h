@@ -135,7 +135,8 @@ public:
     // all programs reads each one); WM_LINK_PROGRAM with p ends it, and no bank file is saved.
     void UploadProgram(int program);
 
-    void OnFileSave();
+    // "&Save": true when the working set was written to a file.
+    bool OnFileSave();
     void OnFileOpen();
 
     void SendDeviceSetting(int item);
