@@ -17,6 +17,7 @@
 #include "link/ui/ConnectDlg.h"
 #include "link/ui/DisplayDlg.h"
 #include "link/ui/FrameLogWnd.h"
+#include "platform/ImageFile.h"
 #include "sim/SimProcessor.h"
 
 #include <QApplication>
@@ -43,7 +44,7 @@ public:
         QApplication::processEvents();
         const QString path = m_dir.filePath(name + ".png");
         const QPixmap picture = widget->grab();
-        if (picture.isNull() || !picture.save(path)) {
+        if (picture.isNull() || !SavePngWhole(picture.toImage(), path)) {
             QTextStream(stderr) << "could not write " << path << "\n";
             ++m_nFailures;
             return;
@@ -66,7 +67,7 @@ public:
         }
         menu->hide();
         const QString path = m_dir.filePath(name + ".png");
-        if (!picture.save(path))
+        if (!SavePngWhole(picture.toImage(), path))
             ++m_nFailures;
         else
             QTextStream(stdout) << path << "\n";

@@ -1,6 +1,7 @@
 #include "response/graph/GraphScreenshots.h"
 
 #include "model/Audio_Data.h"
+#include "platform/ImageFile.h"
 #include "response/Filter.h"
 #include "response/graph/FStatic.h"
 
@@ -75,7 +76,7 @@ int WriteGraphScreenshots(const QString& dir)
         QPainter painter(&image);
         graph.Render(painter);
         painter.end();
-        if (!image.save(QDir(dir).filePath(shot.file))) ++failures;
+        if (!SavePngWhole(image, QDir(dir).filePath(shot.file))) ++failures;
     }
     return failures;
 }
