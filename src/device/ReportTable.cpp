@@ -18,11 +18,13 @@ constexpr int kFirstSourceRow = 28;
 constexpr int kLowRow = 32;
 constexpr int kHighRow = 35;
 constexpr int kThresholdRow = 38;
+constexpr int kThresholdOff = 400; // +20 dBu, the top of the threshold's range
+constexpr const char* kOff = "Off";
 
 using Column = std::array<std::string, CReportTable::kRows>;
 
 // Rows 0 to 27, which inputs and outputs share.
-void FillCommon(const CAudio_Channel& channel, Column& column)
+void FillCommon(const CAudio_Channel& channel, ReportLayout layout, Column& column)
 {
     column[0] = channel.NameText();
     column[1] = channel.GainText();
@@ -31,6 +33,10 @@ void FillCommon(const CAudio_Channel& channel, Column& column)
     for (int n = 0; n < kBands; ++n) {
         const CFilter& band = channel.Band(n);
         const int row = kFirstBandRow + 4 * n;
+        if (layout == ReportLayout::customer && CReportTable::SwitchedOff(band)) {
+            column[row] = kOff;
+            continue;
+        }
         column[row] = band.TypeText();
         column[row + 1] = band.GainText();
         column[row + 2] = band.FreqText();
@@ -42,8 +48,12 @@ void FillCommon(const CAudio_Channel& channel, Column& column)
     }
 }
 
-void FillCrossover(const CFilter& section, int row, Column& column)
+void FillCrossover(const CFilter& section, int row, ReportLayout layout, Column& column)
 {
+    if (layout == ReportLayout::customer && CReportTable::SwitchedOff(section)) {
+        column[row] = kOff;
+        return;
+    }
     column[row] = section.FamilyText();
     column[row + 1] = section.FreqText();
     column[row + 2] = section.CrossoverSlopeText();
@@ -51,31 +61,63 @@ void FillCrossover(const CFilter& section, int row, Column& column)
 
 } // namespace
 
-CReportTable::CReportTable(const CAudio_Data& data, const PanelFamily& family)
+CReportTable::CReportTable(const CAudio_Data& data, const PanelFamily& family, ReportLayout layout)
 {
+    const bool customer = layout == ReportLayout::customer;
+    for (int row = 0; row < kRows; ++row) {
+        const bool source = row >= kFirstSourceRow && row < kFirstSourceRow + 4;
+        if (!customer || !source || row - kFirstSourceRow < family.inputs) m_rows.push_back(row);
+    }
     for (int i = 0; i < family.inputs; ++i) {
         m_headings.push_back(std::string("CH_") + char('A' + i));
         Column column;
-        FillCommon(data.Input(i), column);
+        FillCommon(data.Input(i), layout, column);
         m_channels.push_back(std::move(column));
     }
     for (int k = 0; k < family.outputs; ++k) {
         const CAudio_OutData& output = data.Output(k);
         m_headings.push_back("CH_" + std::to_string(k + 1));
         Column column;
-        FillCommon(output, column);
+        FillCommon(output, layout, column);
         for (int s = 0; s < 4; ++s)
             column[kFirstSourceRow + s] = output.SourceText(s);
         // The low-pass (the eighth section) fills the "_Lo" rows, the high-pass the "_Hi" rows.
-        FillCrossover(output.LowPass(), kLowRow, column);
-        FillCrossover(output.HighPass(), kHighRow, column);
-        column[kThresholdRow] = output.ThresholdText();
-        column[kThresholdRow + 1] = output.AttackText();
-        column[kThresholdRow + 2] = output.ReleaseText();
+        FillCrossover(output.LowPass(), kLowRow, layout, column);
+        FillCrossover(output.HighPass(), kHighRow, layout, column);
+        if (customer && LimiterOff(output)) {
+            column[kThresholdRow] = kOff;
+        } else {
+            column[kThresholdRow] = output.ThresholdText();
+            column[kThresholdRow + 1] = output.AttackText();
+            column[kThresholdRow + 2] = output.ReleaseText();
+        }
         m_channels.push_back(std::move(column));
     }
-    m_header =
-        "QZDriver Type：" + std::string(family.reportType) + "\r\nProgram Name:" + data.Name();
+    if (customer)
+        m_header = "Model: " + ProductName(family) + "\r\nProgram: " + data.Name();
+    else
+        m_header =
+            "QZDriver Type：" + std::string(family.reportType) + "\r\nProgram Name:" + data.Name();
+}
+
+std::string CReportTable::ProductName(const PanelFamily& family)
+{
+    // The menus name the models by their model text's first three digits: "2400" is "VRK240".
+    return "VRK" + std::string(family.shortName) + "0 (" + std::to_string(family.inputs) +
+           " in / " + std::to_string(family.outputs) + " out)";
+}
+
+bool CReportTable::SwitchedOff(const CFilter& section)
+{
+    if (section.Bypass()) return true;
+    if (section.Type() == CFilter::highPass) return section.Freq() <= 20;
+    if (section.Type() == CFilter::lowPass) return section.Freq() >= 20000;
+    return false;
+}
+
+bool CReportTable::LimiterOff(const CAudio_OutData& output)
+{
+    return output.LimThreshold() >= kThresholdOff;
 }
 
 const std::array<std::string_view, CReportTable::kRows>& CReportTable::RowLabels()
@@ -91,7 +133,8 @@ std::string CReportTable::Heading(int column) const
 
 std::string CReportTable::Cell(int row, int column) const
 {
-    if (row < 0 || row >= kRows || column < 0 || column >= ColumnCount()) return {};
-    if (column == 0) return std::string(kLabels[static_cast<size_t>(row)]);
-    return m_channels[static_cast<size_t>(column - 1)][static_cast<size_t>(row)];
+    if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount()) return {};
+    const auto shown = static_cast<size_t>(m_rows[static_cast<size_t>(row)]);
+    if (column == 0) return std::string(kLabels[shown]);
+    return m_channels[static_cast<size_t>(column - 1)][shown];
 }

@@ -10,6 +10,9 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr double kMmPerInch = 25.4;
@@ -27,6 +30,10 @@ const QColor kTitleText(20, 20, 20);
 const QColor kQuietText(90, 90, 90);
 const QColor kRule(150, 150, 150);
 constexpr int kZeroDbGain = 400;
+// The table's text shrinks to fit the page down to this size; the padding of its cells does not
+// shrink with it, hence the margin.
+constexpr double kLeastBodyPoints = 5;
+constexpr double kFitMargin = 0.95;
 
 QColor ToQColor(CurveColour c)
 {
@@ -49,9 +56,10 @@ QString FromStd(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// "L_R 80 Hz 24dB"
+// "L_R 80 Hz 24dB", or "Off"
 QString CrossoverText(const CFilter& section)
 {
+    if (CReportTable::SwitchedOff(section)) return QStringLiteral("Off");
     return FromStd(section.FamilyText() + " " + section.FreqText() + " Hz " +
                    section.CrossoverSlopeText());
 }
@@ -77,7 +85,8 @@ struct CCurveReport::Channel
 
 CCurveReport::CCurveReport(const CAudio_Data& data, const PanelFamily& family,
                            const QString& fileName, const QDate& date)
-    : m_table(data, family), m_family(family), m_data(std::make_unique<CAudio_Data>(data))
+    : m_table(data, family, ReportLayout::customer), m_family(family),
+      m_data(std::make_unique<CAudio_Data>(data))
 {
     SetList(PrintListOf(m_table));
     SetText(headerText, QString::fromStdString(m_table.Header()));
@@ -124,8 +133,37 @@ int CCurveReport::Mm(double mm) const
     return static_cast<int>(mm * m_pDevice->logicalDpiY() / kMmPerInch);
 }
 
+bool CCurveReport::OnPreparePrinting(PrintInfo& info)
+{
+    // Each column as wide as its widest text (with the cell's padding) at the table's size, so
+    // that no name or label is cut; the list printer spreads the columns over the page in these
+    // proportions.
+    QFont body(TextOf(bodyFontName));
+    body.setPointSizeF(kBodyPoints);
+    const QFontMetricsF metrics(body, info.device);
+    const double padding =
+        4.0 * std::max(1, info.device->logicalDpiX() / 300) + metrics.averageCharWidth();
+    PrintList list = PrintListOf(m_table);
+    m_dTableWidth = 0;
+    for (int c = 0; c < m_table.ColumnCount(); ++c) {
+        auto& column = list.columns[static_cast<size_t>(c)];
+        double widest = metrics.horizontalAdvance(column.title);
+        for (int r = 0; r < m_table.RowCount(); ++r)
+            widest = std::max(widest, metrics.horizontalAdvance(FromStd(m_table.Cell(r, c))));
+        column.width = static_cast<int>(std::ceil(widest + padding));
+        m_dTableWidth += column.width;
+    }
+    SetList(std::move(list));
+    return CListCtrlPrint::OnPreparePrinting(info);
+}
+
 void CCurveReport::OnBeginPrinting(PrintInfo& info)
 {
+    // A table wider than the page prints in a smaller size rather than cutting its texts.
+    const double room = PageArea(info).width();
+    SetBodyPoints(m_dTableWidth > room
+                      ? std::max(kLeastBodyPoints, kBodyPoints * kFitMargin * room / m_dTableWidth)
+                      : kBodyPoints);
     CListCtrlPrint::OnBeginPrinting(info);
     m_pDevice = info.device;
     m_nTablePages = info.maxPage;

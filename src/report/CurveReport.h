@@ -11,10 +11,12 @@ class CAudio_Data;
 class CFStatic;
 struct PanelFamily;
 
-// The installer's report: the parameter table's pages, then a page with every channel's
-// response together, then one plot per channel (its sections' sum and its total with gain),
-// three to a page. The plots are drawn by the response graph itself at the printer's
-// resolution, on white paper; every page names the model, the program, the file and the date.
+// The installer's report for a customer: the parameter table's pages (laid out for reading:
+// the product's name, "Off" for what is switched off, the model's own sources, every text whole),
+// then a page with every channel's response together, then one plot per channel (its sections'
+// sum and its total with gain), three to a page. The plots are drawn by the response graph
+// itself at the printer's resolution, on white paper; every page names the model, the program,
+// the file and the date.
 class CCurveReport : public CListCtrlPrint
 {
 public:
@@ -31,6 +33,7 @@ public:
     int PlotsDrawn() const { return m_nPlots; }
 
 protected:
+    bool OnPreparePrinting(PrintInfo& info) override;
     void OnBeginPrinting(PrintInfo& info) override;
     void OnPrint(QPainter& painter, PrintInfo& info) override;
     void OnEndPrinting(PrintInfo& info) override;
@@ -61,5 +64,6 @@ private:
     std::unique_ptr<CFStatic> m_graph;
     QPaintDevice* m_pDevice = nullptr; // the printer or file the pages are drawn on
     int m_nTablePages = 0;
+    double m_dTableWidth = 0; // the table's columns at their texts' widths, device units
     int m_nPlots = 0;
 };

@@ -73,7 +73,7 @@ void CListCtrlPrint::OnBeginPrinting(PrintInfo& info)
 {
     m_pDevice = info.device;
     m_bodyFont = QFont(m_texts[bodyFontName]);
-    m_bodyFont.setPointSizeF(8);
+    m_bodyFont.setPointSizeF(m_dBodyPoints);
     m_headerFont = QFont(m_texts[headerFontName]);
     m_headerFont.setPointSizeF(12);
     m_footerFont = QFont(m_texts[footerFontName]);

@@ -31,6 +31,9 @@ public:
     void SetMarginsMm(const QMarginsF& margins) { m_marginsMm = margins; }
     // The footer's size in points (6 unless set).
     void SetFooterPoints(double points) { m_dFooterPoints = points; }
+    // The size of the table's text in points (8 unless set).
+    void SetBodyPoints(double points) { m_dBodyPoints = points; }
+    static constexpr double kBodyPoints = 8;
 
     // Known once printing has begun.
     int LineHeight() const { return m_nLineHeight; }
@@ -69,6 +72,7 @@ private:
     std::array<QString, 6> m_texts;
     QMarginsF m_marginsMm{10, 10, 10, 10};
     double m_dFooterPoints = 6;
+    double m_dBodyPoints = kBodyPoints;
     QFont m_bodyFont;
     QFont m_headerFont;
     QFont m_footerFont;

@@ -34,7 +34,7 @@ PrintList PrintListOf(const CReportTable& table)
         print.columns.push_back({.width = kReportColumnWidth,
                                  .format = Qt::AlignHCenter,
                                  .title = QString::fromStdString(table.Heading(c))});
-    print.items = CReportTable::kRows;
+    print.items = table.RowCount();
     print.text = [&table](int item, int column) {
         return QString::fromStdString(table.Cell(item, column));
     };

@@ -25,6 +25,6 @@ struct PrintList
 
 // The list as it is shown; it must outlive the print job.
 PrintList PrintListOf(const QTableWidget& list);
-// The report table as the report dialog shows it: every column 70 pixels wide and centred. The
-// table must outlive the print job.
+// The report table as the report dialog shows it: every column 70 pixels wide and centred, every
+// row the table shows. The table must outlive the print job.
 PrintList PrintListOf(const CReportTable& table);

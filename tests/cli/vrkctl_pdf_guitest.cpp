@@ -1,6 +1,7 @@
 #include "cli/Vrkctl.h"
 #include "device/PanelFamily.h"
 #include "device/ReportTable.h"
+#include "model/Audio_Data.h"
 #include "model/TarnQZLinkDoc.h"
 #include "platform/MessageBox.h"
 #include "report/CurveReport.h"
@@ -9,7 +10,9 @@
 #include <QDate>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -99,6 +102,76 @@ TEST_F(VrkctlPdf, WithCurvesOnePlotPerChannelAndTheFileOnEveryPage)
             pages);
         EXPECT_EQ(text.count(QDate::currentDate().toString(Qt::ISODate)), pages);
         EXPECT_TRUE(text.contains("Frequency response of all channels"));
+    }
+}
+
+// The report with curves is the installer's document for a customer: it names the product on
+// every page, says "Off" for what is switched off, prints each name and label whole and only the
+// sources the model has.
+TEST_F(VrkctlPdf, WithCurvesTheTableReadsForACustomer)
+{
+    for (int model : {0, 3}) {
+        const PanelFamily& family = *FamilyOfModel(model);
+        SCOPED_TRACE(family.shortName);
+        CTarnQZLinkDoc doc;
+        CAudio_Data& data = doc.Data();
+        FillDemoSettings(data);
+        data.Input(family.inputs - 1).SetName("MMMMMMMM"); // the widest names there are
+        data.Output(1).SetName("WWWWWWWW");
+        data.Output(2).HighPass().SetFreq(20);
+        data.Output(2).LowPass().SetFreq(20000);
+        data.Output(2).SetLimThreshold(400);
+        const std::string file = Path("club") + std::string(family.parameterExt);
+        ASSERT_EQ(doc.SaveParameterFile(file, "Club"), CTarnQZLinkDoc::FileStatus::ok);
+        const QString pdf = QString::fromStdString(Path("club.pdf"));
+        const Result r =
+            Vrkctl({"report", file, "--format", "pdf", "--curves", "--output", pdf.toStdString()});
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        const int pages = PdfPageCount(pdf);
+        const QString text = PdfText(pdf);
+        const QString product = QString::fromStdString(CReportTable::ProductName(family));
+        EXPECT_EQ(text.count("Model: " + product), pages) << text.toStdString();
+        EXPECT_EQ(text.count("Program: Club"), pages);
+        EXPECT_FALSE(text.contains("QZDriver"));
+        // Output 3's crossover sections are both off.
+        EXPECT_TRUE(text.contains(QRegularExpression("High-pass Off\\s+Low-pass Off")))
+            << text.toStdString();
+
+        const QString table = PdfText(pdf, 1, 1);
+        EXPECT_EQ(table.contains("Src CHC"), family.inputs >= 3);
+        EXPECT_EQ(table.contains("Src CHD"), family.inputs >= 4);
+        ASSERT_EQ(loaded.LoadParameterFile(file), CTarnQZLinkDoc::FileStatus::ok);
+        const CReportTable customer(loaded.Data(), family, ReportLayout::customer);
+        // Output 3's limiter is off; its second band, flat, is off too.
+        const int output3 = 1 + family.inputs + 2;
+        EXPECT_EQ(customer.Cell(customer.RowCount() - 3, output3), "Off");
+        EXPECT_EQ(customer.Cell(8, output3), "Off");
+        EXPECT_GE(table.count(QRegularExpression("\\bOff\\b")), 8);
+
+        // Whole words, none running into the next cell: each name and label stands alone.
+        const std::vector<PdfWord> words = PdfWords(pdf, 1);
+        auto standsAlone = [&](const QString& wanted) {
+            const QStringList parts = wanted.split(' ', Qt::SkipEmptyParts);
+            return std::all_of(parts.begin(), parts.end(), [&](const QString& part) {
+                return std::any_of(words.begin(), words.end(),
+                                   [&](const PdfWord& w) { return w.text == part; });
+            });
+        };
+        for (int row = 0; row < customer.RowCount(); ++row)
+            EXPECT_TRUE(standsAlone(QString::fromStdString(customer.Cell(row, 0))))
+                << customer.Cell(row, 0);
+        for (int column = 1; column < customer.ColumnCount(); ++column)
+            EXPECT_TRUE(standsAlone(QString::fromStdString(customer.Cell(0, column))))
+                << customer.Cell(0, column);
+        for (size_t i = 1; i < words.size(); ++i) {
+            const PdfWord& a = words[i - 1];
+            const PdfWord& b = words[i];
+            if (qAbs(a.box.top() - b.box.top()) < 0.5 && b.box.left() > a.box.left()) {
+                EXPECT_LE(a.box.right(), b.box.left())
+                    << a.text.toStdString() << " runs into " << b.text.toStdString();
+            }
+        }
     }
 }
 

@@ -43,14 +43,16 @@ protected:
         });
     }
     // The texts every printed report must hold: header, row labels and the cells.
-    void ExpectReportText(const QString& text, const PanelFamily& family)
+    void ExpectReportText(const QString& text, const PanelFamily& family,
+                          ReportLayout layout = ReportLayout::plain)
     {
-        const CReportTable table(data, family);
+        const CReportTable table(data, family, layout);
         QString header = QString::fromStdString(table.Header());
         header.replace("\r\n", "\n");
         EXPECT_TRUE(text.contains(header)) << text.toStdString();
-        for (std::string_view label : CReportTable::RowLabels())
-            EXPECT_TRUE(text.contains(QString::fromUtf8(label.data(), label.size()))) << label;
+        for (int row = 0; row < table.RowCount(); ++row)
+            EXPECT_TRUE(text.contains(QString::fromStdString(table.Cell(row, 0))))
+                << table.Cell(row, 0);
         for (int c = 1; c < table.ColumnCount(); ++c)
             EXPECT_TRUE(text.contains(QString::fromStdString(table.Heading(c))));
         for (const auto& [row, column] :
@@ -200,17 +202,16 @@ TEST_F(DataView, TheReportWithCurvesHasOnePlotPerChannel)
         // The plots are lines on the paper, as on a printer, not pictures of the screen's graph.
         EXPECT_EQ(PdfImageCount(path), 0);
         const QString text = PdfText(path);
-        ExpectReportText(PdfText(path, 1, 1), family);
+        ExpectReportText(PdfText(path, 1, 1), family, ReportLayout::customer);
         EXPECT_EQ(text.count("Response of CH_"), channels);
         const CReportTable table(data, family);
         for (int c = 1; c <= channels; ++c)
             EXPECT_TRUE(text.contains("Response of " + QString::fromStdString(table.Heading(c))));
         // Model, program, file and date on every page.
         const QString date = QDate::currentDate().toString(Qt::ISODate);
-        EXPECT_EQ(
-            text.count("QZDriver Type：" + QString::fromStdString(std::string(family.reportType))),
-            pages);
-        EXPECT_EQ(text.count("Program Name:Ballroom"), pages);
+        EXPECT_EQ(text.count("Model: " + QString::fromStdString(CReportTable::ProductName(family))),
+                  pages);
+        EXPECT_EQ(text.count("Program: Ballroom"), pages);
         EXPECT_EQ(text.count("File: " + QFileInfo(path).fileName()), pages);
         EXPECT_EQ(text.count(date), pages);
         EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1").arg(pages)));
