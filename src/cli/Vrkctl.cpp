@@ -232,6 +232,16 @@ int ReportPdf(const Options& options, const CTarnQZLinkDoc& doc, const PanelFami
     return ok;
 }
 
+// A cell that holds a comma, a quote or a line break is quoted, its quotes doubled (RFC 4180).
+std::string CsvCell(const std::string& cell)
+{
+    if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+    std::string quoted = "\"";
+    for (const char ch : cell)
+        quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return quoted + '"';
+}
+
 int Report(const Options& options, std::ostream& out, std::ostream& err)
 {
     const std::string& file = options.positional[0];
@@ -254,7 +264,7 @@ int Report(const Options& options, std::ostream& out, std::ostream& err)
     if (format == "csv") {
         for (int row = 0; row < CReportTable::kRows; ++row) {
             for (int column = 0; column < table.ColumnCount(); ++column)
-                out << (column ? "," : "") << table.Cell(row, column);
+                out << (column ? "," : "") << CsvCell(table.Cell(row, column));
             out << '\n';
         }
         return ok;
@@ -468,6 +478,18 @@ bool TakeLogOption(std::vector<std::string>& args, std::optional<std::string>& p
     return true;
 }
 
+// -q may stand before the command too, as --log may: it goes behind the command, where every
+// command takes it.
+void MoveQuietAfterCommand(std::vector<std::string>& args)
+{
+    bool quiet = false;
+    while (!args.empty() && (args[0] == "-q" || args[0] == "--quiet")) {
+        args.erase(args.begin());
+        quiet = true;
+    }
+    if (quiet && !args.empty()) args.insert(args.begin() + 1, "--quiet");
+}
+
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                bool errIsTerminal)
 {
@@ -520,6 +542,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << kUsageText;
         return usage;
     }
+    MoveQuietAfterCommand(rest);
     if (!logPath) return RunCommand(rest, out, err, errIsTerminal);
     std::ofstream logFile(*logPath, std::ios::binary | std::ios::trunc);
     if (!logFile) {

@@ -290,12 +290,14 @@ TEST(VrkctlFiles, ReportAndResponseReadAParameterFile)
     const std::string path = dir.filePath("set.dia26").toStdString();
     CTarnQZLinkDoc doc;
     doc.Data().Output(0).SetGain(410);
+    doc.Data().Output(1).SetName("A,B\"x");
     ASSERT_EQ(doc.SaveParameterFile(path, "set"), CTarnQZLinkDoc::FileStatus::ok);
 
     Result r = Vrkctl({"report", path, "--format", "csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = Lines(r.out);
     ASSERT_EQ(rows.size(), 41u);
+    EXPECT_EQ(rows[0], "Name,A,B,1,\"A,B\"\"x\",3,4,5,6");      // quoted as RFC 4180 says
     EXPECT_EQ(rows[1], "Gain,0.0,0.0,1.0,0.0,0.0,0.0,0.0,0.0"); // 2 in/6 out from ".dia26"
     r = Vrkctl({"report", path, "--model", "48"});
     ASSERT_EQ(r.status, 0);
@@ -346,10 +348,17 @@ TEST_F(VrkctlOnSim, ProgressOnATerminalAndTheClosingLine)
     EXPECT_NE(r.err.find("\rmessage 1 of "), std::string::npos) << r.err;
     EXPECT_EQ(r.err.back(), '\r') << "the progress line is blanked at the end";
 
-    r = Vrkctl(Device("store", {"4", "Foyer", "--quiet"}), true);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.find("message"), std::string::npos) << r.err;
+    // -q and --log go with every command, before it as well as after.
+    for (const std::vector<std::string>& quiet :
+         {Device("store", {"4", "Foyer", "--quiet"}),
+          std::vector<std::string>{"-q", "--log", Path("frames.txt"), "store", "--port",
+                                   sim.SlavePath(), "--model", "24", "4", "Foyer"}}) {
+        r = Vrkctl(quiet, true);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.find("message"), std::string::npos) << r.err;
+    }
+    EXPECT_GT(std::filesystem::file_size(Path("frames.txt")), 0u);
 
     r = Vrkctl(Device("delete", {"4"}));
     ASSERT_EQ(r.status, 0) << r.err;
