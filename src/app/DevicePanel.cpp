@@ -677,12 +677,12 @@ std::optional<std::string> CDevicePanel::ChooseFile(const FileRequest& request)
     return ::ChooseFile(dialog, this);
 }
 
-void CDevicePanel::ShowTitle(const std::string& title)
 bool CDevicePanel::Ask(const std::string& question)
 {
     return ShowMessageBox(question, MB_YESNO | MB_ICONQUESTION, {}, this) == IDYES;
 }
 
+void CDevicePanel::ShowTitle(const std::string& title)
 {
     m_doc->SetTitle(title);
     const QString text = QString::fromStdString(title);

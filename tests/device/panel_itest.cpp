@@ -716,8 +716,9 @@ TEST_P(BankNames, TheUploadedBankIsListedByTheDownload)
     };
     EXPECT_TRUE(isListed("bank" + ext));
     // A name this program gave the model's banks before is listed too.
-    if (!Family().bankOlderExt.empty())
+    if (!Family().bankOlderExt.empty()) {
         EXPECT_TRUE(isListed("bank" + std::string(Family().bankOlderExt)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, BankNames, ::testing::Values(0, 1, 2, 3));
