@@ -53,9 +53,9 @@ constexpr std::array<int, 6> kReleaseMultiples{2, 4, 6, 8, 16, 32};
 // The tooltip of a field that shows a value held to its range.
 QString HeldValueNote(int step, int maximum)
 {
-    return QStringLiteral("Outside the range: the processor's value is step %1, this field takes "
-                          "steps 0 to %2. Shown held to the range; nothing is sent until it is "
-                          "changed here.")
+    return QStringLiteral("Outside the range: the value kept for the processor is step %1,\n"
+                          "this field takes steps 0 to %2. It is shown held to the range;\n"
+                          "nothing is sent until it is changed here.")
         .arg(step)
         .arg(maximum);
 }
