@@ -80,6 +80,10 @@ public:
     // The frame log window of this panel (made on first use), shown and raised.
     CFrameLogWnd& ShowFrameLog();
 
+    // The device id the connect dialog offers first until the panel connects (a panel brought
+    // back after a crash offers the one it last talked to); 0: the id chosen last.
+    void SetConnectDeviceId(int deviceId) { m_nConnectDeviceId = deviceId; }
+
     // ICommandTarget: "&Open...", "&Save", undo and redo, the A/B comparison, "Frame &Log...".
     bool OnCommand(int commandId) override;
     bool IsCommandEnabled(int commandId) const override;
@@ -103,6 +107,8 @@ public:
 
 signals:
     void TitleChanged(const QString& title);
+    // The working set is what a parameter file holds: it was just saved to one or opened.
+    void WorkingSetInFile();
 
 private:
     void BuildControls();
@@ -134,4 +140,5 @@ private:
     std::unique_ptr<CPanelHistory> m_history;
     std::unique_ptr<CCompareSlots> m_compare;
     std::unique_ptr<CFrameLogWnd> m_frameLog;
+    int m_nConnectDeviceId = 0;
 };

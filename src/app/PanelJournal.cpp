@@ -129,8 +129,10 @@ CPanelJournal::CPanelJournal(CDevicePanel& panel, CJournalWriter& writer, std::s
     qApp->installEventFilter(this);
     connect(&panel, &CDevicePanel::TitleChanged, this, [this] {
         Touch();
+        ConnectedNow();
         ShowUnsaved();
     });
+    connect(&panel, &CDevicePanel::WorkingSetInFile, this, [this] { SetUnsaved(false); });
 }
 
 CPanelJournal::~CPanelJournal()
@@ -156,23 +158,27 @@ bool CPanelJournal::WriteNow()
     return true;
 }
 
-void CPanelJournal::MarkUnsaved()
+void CPanelJournal::SetUnsaved(bool unsaved)
 {
-    m_bUnsaved = true;
+    m_bUnsaved = unsaved;
     ShowUnsaved();
+}
+
+void CPanelJournal::ConnectedNow()
+{
+    // A connect replaces the working set with the processor's own.
+    if (!m_panel.Logic().IsConnected()) return;
+    m_nDeviceId = 0;
+    if (m_bUnsaved) SetUnsaved(false);
 }
 
 void CPanelJournal::ShowUnsaved()
 {
-    if (!m_bUnsaved) return;
-    // A connect replaces the working set with the processor's own.
-    if (m_panel.Logic().IsConnected()) {
-        m_bUnsaved = false;
-        m_nDeviceId = 0;
-    }
     // The frame shows the panel's title in the child window's caption; the mark follows it.
-    if (auto* child = qobject_cast<QMdiSubWindow*>(m_panel.parentWidget()))
-        child->setWindowTitle(m_panel.Title() + (m_bUnsaved ? QStringLiteral(" *") : QString()));
+    auto* child = qobject_cast<QMdiSubWindow*>(m_panel.parentWidget());
+    if (!child) return;
+    const QString caption = m_panel.Title() + (m_bUnsaved ? QStringLiteral(" *") : QString());
+    if (child->windowTitle() != caption) child->setWindowTitle(caption);
 }
 
 bool CPanelJournal::eventFilter(QObject* watched, QEvent* event)

@@ -40,8 +40,8 @@ public:
     QTimer& Timer() { return m_timer; }
     QTimer& Deadline() { return m_deadline; }
     // A panel brought back holds values that no file and no processor has: its window says so
-    // (its caption ends in " *") until it connects.
-    void MarkUnsaved();
+    // (its caption ends in " *") until it is saved to a file, opens one or connects.
+    void SetUnsaved(bool unsaved);
     bool IsUnsaved() const { return m_bUnsaved; }
 
 protected:
@@ -49,6 +49,7 @@ protected:
 
 private:
     void ShowUnsaved();
+    void ConnectedNow();
 
     CDevicePanel& m_panel;
     CJournalWriter& m_writer;

@@ -111,10 +111,11 @@ int CPanelRecovery::Offer(CMainFrame& frame, RecoveryChoice choice)
                 continue;
             }
             ++opened;
+            panel->SetConnectDeviceId(journal.deviceId);
             if (auto* own =
                     panel->findChild<CPanelJournal*>(QString(), Qt::FindDirectChildrenOnly)) {
                 own->SetDeviceId(journal.deviceId);
-                own->MarkUnsaved();
+                own->SetUnsaved(true);
                 own->WriteNow();
             }
         }

@@ -6,13 +6,15 @@
 #include <QComboBox>
 
 std::optional<PortChoice> ChoosePortAndIdInDialog(const std::string& presetPort, QWidget* parent,
-                                                  const std::string& preferredPort)
+                                                  const std::string& preferredPort,
+                                                  int presetDeviceId)
 {
     // The port used last in this session, else the port and id chosen in the last run.
     CSettings settings;
     CConnectDlg dlg(presetPort.empty() ? settings.Port() : presetPort, parent, preferredPort);
+    const bool ownId = presetDeviceId >= 1 && presetDeviceId <= 250;
     if (auto* ids = dlg.ControlAs<QComboBox>(CConnectDlg::IDC_DEVICE_ID))
-        ids->setCurrentIndex(settings.DeviceId() - 1);
+        ids->setCurrentIndex((ownId ? presetDeviceId : settings.DeviceId()) - 1);
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     const std::string port = dlg.PortForLink();
     const PortChoice choice{port, dlg.DeviceId(),

@@ -12,9 +12,11 @@ class QWidget;
 // Cancel. A port the machine's own list does not hold (a simulated processor) is answered with
 // its device path, which the link opens as it is and the dialog finds again as the preset.
 // `preferredPort`: the extra port that fits the panel, listed first (see CConnectDlg).
+// `presetDeviceId`: the id offered first (1 to 250); otherwise the id chosen last.
 std::optional<PortChoice> ChoosePortAndIdInDialog(const std::string& presetPort,
                                                   QWidget* parent = nullptr,
-                                                  const std::string& preferredPort = {});
+                                                  const std::string& preferredPort = {},
+                                                  int presetDeviceId = 0);
 
 // What the transfer box's Cancel may do: whether it may now, and the request itself.
 struct TransferCancel
