@@ -659,7 +659,8 @@ void CDevicePanel::WaitWhileBusy()
         [this] {
             return TransferProgress{m_logic->TransferWritten(), m_logic->TransferTotal()};
         },
-        this);
+        this,
+        {[this] { return m_logic->CanCancelTransfer(); }, [this] { m_logic->CancelTransfer(); }});
 }
 
 void CDevicePanel::ShowMessage(const std::string& text, MessageIcon icon)
