@@ -100,21 +100,20 @@ TEST_F(PanelOffline, AFileOfAnotherModelIsOpenedOnlyAfterAQuestion)
     other.Data().Output(6).SetGain(250);
     for (const char* name : {"small.dia24", "big.dia48", "plain.set"})
         ASSERT_EQ(other.SaveParameterFile(Path(name), "Other"), CTarnQZLinkDoc::FileStatus::ok);
+    const std::string question = "This file is for the 2 in/4 out processor (2400); the panel "
+                                 "is a 4 in/8 out processor (4800). Open it anyway?";
     struct Case
     {
         const char* file;
         bool answer;
-        const char* question; // none: not asked
+        bool asks;
         bool loaded;
     };
     const Case cases[] = {
-        {"small.dia24", false,
-         "This file is for the 2 in/4 out processor (2400); the panel is a 4 in/8 out processor "
-         "(4800). Open it anyway?",
-         false},
-        {"small.dia24", true, "", true},
-        {"big.dia48", false, nullptr, true},
-        {"plain.set", false, nullptr, true},
+        {"small.dia24", false, true, false},
+        {"small.dia24", true, true, true},
+        {"big.dia48", false, false, true},
+        {"plain.set", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -124,8 +123,8 @@ TEST_F(PanelOffline, AFileOfAnotherModelIsOpenedOnlyAfterAQuestion)
         bigView.answer = c.answer;
         bigView.files.push_back(Path(c.file));
         big.OnFileOpen();
-        EXPECT_EQ(bigView.questions.size(), c.question ? 1u : 0u);
-        if (c.question && *c.question) EXPECT_EQ(bigView.questions[0], c.question);
+        EXPECT_EQ(bigView.questions,
+                  c.asks ? std::vector<std::string>{question} : std::vector<std::string>{});
         EXPECT_EQ(bigDoc.Data().Output(6).Gain(), c.loaded ? 250 : 400);
         EXPECT_EQ(bigView.replacements, c.loaded
                                             ? std::vector<WorkingSetSource>{WorkingSetSource::file}
