@@ -128,6 +128,20 @@ size_t ThreadCount()
                                              std::filesystem::directory_iterator()));
 }
 
+// The threads of the process once those that were joined have left it. A joined thread has
+// finished its work, but the kernel may list it a moment longer while it leaves (on a busy
+// machine, for milliseconds): the count is read until it is `expected` or 5 s have passed.
+size_t ThreadCountOnceJoinedHaveLeft(size_t expected)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    size_t count = ThreadCount();
+    while (count != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = ThreadCount();
+    }
+    return count;
+}
+
 constexpr int kModel = 0; // 2 in/4 out: the tightest wait limit
 constexpr int kProgram = 5;
 
@@ -426,18 +440,61 @@ TEST_P(PanelFaults, EndsAsSpecifiedAndThePanelConnectsAgain)
     EXPECT_TRUE(panel->Disconnect());
     panel.reset();
     sim->Stop();
-    EXPECT_EQ(ThreadCount(), threadsBefore) << "a thread was left running";
+    EXPECT_EQ(ThreadCountOnceJoinedHaveLeft(threadsBefore), threadsBefore)
+        << "a thread was left running";
+}
+
+// A row's name is looked up by its value: a name can never belong to another row.
+const char* StageName(Stage stage)
+{
+    switch (stage) {
+    case Stage::connect:
+        return "Connect";
+    case Stage::store:
+        return "Store";
+    case Stage::recall:
+        return "Recall";
+    case Stage::erase:
+        return "Delete";
+    case Stage::download:
+        return "Download";
+    case Stage::upload:
+        return "Upload";
+    case Stage::idle:
+        return "IdlePolls";
+    }
+    return "?";
+}
+
+const char* FaultName(Fault fault)
+{
+    switch (fault) {
+    case Fault::silent:
+        return "Silence";
+    case Fault::garbage:
+        return "Garbage";
+    case Fault::split:
+        return "Split";
+    case Fault::merge:
+        return "Merged";
+    case Fault::slow:
+        return "Slow";
+    case Fault::badCheck:
+        return "BadCheck";
+    case Fault::ident:
+        return "WrongIdent";
+    case Fault::model:
+        return "WrongModel";
+    case Fault::unplug:
+        return "Unplug";
+    }
+    return "?";
 }
 
 std::string RowName(const ::testing::TestParamInfo<std::tuple<Stage, Fault>>& info)
 {
-    static constexpr const char* kStages[] = {"Connect",  "Store",  "Recall",   "Delete",
-                                              "Download", "Upload", "IdlePolls"};
-    static constexpr const char* kFaults[] = {"Silence",    "Garbage", "Split",    "Merged",
-                                              "Unasked",    "Slow",    "BadCheck", "WrongIdent",
-                                              "WrongModel", "Unplug"};
-    return std::string(kStages[static_cast<int>(std::get<0>(info.param))]) + "_" +
-           kFaults[static_cast<int>(std::get<1>(info.param))];
+    return std::string(StageName(std::get<0>(info.param))) + "_" +
+           FaultName(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(
