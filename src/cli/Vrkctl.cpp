@@ -19,8 +19,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <map>
@@ -222,11 +224,13 @@ int ReportPdf(const Options& options, const CTarnQZLinkDoc& doc, const PanelFami
 {
     const std::string& file = options.positional[0];
     const QString output = QString::fromStdString(options.named.at("--output"));
-    const PrintStatus status =
-        WriteReportPdf(doc.Data(), family, options.named.count("--curves") > 0, output,
-                       QFileInfo(QString::fromStdString(file)).fileName(), QDate::currentDate());
+    std::string failure;
+    const PrintStatus status = WriteReportPdf(
+        doc.Data(), family, options.named.count("--curves") > 0, output,
+        QFileInfo(QString::fromStdString(file)).fileName(), QDate::currentDate(), &failure);
     if (status != PrintStatus::printed) {
         err << "vrkctl: could not write " << output.toStdString() << '\n';
+        if (!failure.empty()) err << failure << '\n';
         return fileError;
     }
     return ok;
@@ -546,7 +550,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (!logPath) return RunCommand(rest, out, err, errIsTerminal);
     std::ofstream logFile(*logPath, std::ios::binary | std::ios::trunc);
     if (!logFile) {
-        err << "vrkctl: cannot write " << *logPath << '\n';
+        err << "vrkctl: cannot write " << *logPath << ": " << std::strerror(errno) << '\n';
         return fileError;
     }
     // Each line is flushed as it comes: the log of a command cut short is whole up to there.

@@ -218,10 +218,13 @@ TEST_F(VrkctlOnSim, FailuresEndWithTheirStatusAndTheProgramsMessage)
         {Device("info", {"--id", "9"}), 1,
          "Unable to Open COM-Port\nNothing answered on " + sim.SlavePath() + ", device id 9."},
         {Device("restore", {Path("missing.dat24")}), 3, "File read Error"},
-        {Device("get", {Path("missing-dir/x.dia24")}), 3, "MusicFile Write Error"},
+        {Device("get", {Path("missing-dir/x.dia24")}), 3,
+         "MusicFile Write Error\nCannot write " + Path("missing-dir/x.dia24") +
+             ": No such file or directory"},
         {{"report", Path("missing.dia24")}, 3, "File read Error"},
         {{"response", Path("x.dia24")}, 2, "--channel"},
-        {Device("info", {"--log", Path("missing-dir/frames.txt")}), 3, "cannot write"},
+        {Device("info", {"--log", Path("missing-dir/frames.txt")}), 3,
+         "cannot write " + Path("missing-dir/frames.txt") + ": No such file or directory"},
         {Device("info", {"--log"}), 2, "--log needs a value"},
     };
     for (const Case& c : cases) {

@@ -185,7 +185,7 @@ TEST_F(VrkctlPdf, WrongUseAndUnwritableOutput)
     {
         std::vector<std::string> args;
         int status;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {{"report", file, "--format", "pdf"}, 2, "--output"},
@@ -195,7 +195,10 @@ TEST_F(VrkctlPdf, WrongUseAndUnwritableOutput)
         {{"report", Path("missing.dia24"), "--format", "pdf", "--output", Path("x.pdf")},
          3,
          "File read Error"},
-        {{"report", file, "--format", "pdf", "--output", Path("file/x.pdf")}, 3, "could not write"},
+        {{"report", file, "--format", "pdf", "--output", Path("file/x.pdf")},
+         3,
+         "could not write " + Path("file/x.pdf") + "\nCannot write " + Path("file/x.pdf") +
+             ": Not a directory"},
     };
     for (const Case& c : cases) {
         const Result r = Vrkctl(c.args);
