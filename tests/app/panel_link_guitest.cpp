@@ -5,16 +5,20 @@
 #include "controls/XPStyleButton.h"
 #include "controls/xSkinButton.h"
 #include "link/SendData.h"
+#include "link/ui/DisplayDlg.h"
 #include "model/Audio_Data.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "sim/SimProcessor.h"
 #include "support/PtyPair.h"
 #include "support/qt/PanelTestDir.h"
 #include "support/qt/PumpAnswer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -119,6 +123,52 @@ TEST_F(PanelLinkTest, ConnectingShowsTheProcessorsWorkingStateWithEveryLampLit)
     EXPECT_EQ(Text(panel, 1125), "Connection");
     EXPECT_EQ(ControlAs<CxSkinButton>(&panel, 1125)->TextColor(), QColor(0, 0, 0));
     EXPECT_EQ(panel.Title(), QString::fromUtf8("Device－0－Stage"));
+}
+
+// The transfer box's Cancel, pressed during an upload of all programs: the box closes once
+// the message on the line has its answer, no save dialog opens, the panel says how far it came,
+// and an edit afterwards still reaches the processor.
+TEST_F(PanelLinkTest, TheTransferBoxsCancelStopsAnUploadAndTheLinkGoesOn)
+{
+    CSimProcessor sim(0, 1);
+    ASSERT_TRUE(sim.Start());
+    ConnectTo(sim.SlavePath());
+    int saveDialogs = 0;
+    const FileDialogHandler previous = SetFileDialogHandler([&](const FileDialogRequest&) {
+        ++saveDialogs;
+        return std::optional<std::string>();
+    });
+    CQZ2_4View panel;
+    Click(panel, 1125);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.Logic().RecalledCount() > 0; }, kWaitMs));
+
+    // Pressed by the operator once three programs have arrived.
+    bool pressed = false;
+    QTimer operatorHand;
+    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<CDisplayDlg*>(QApplication::activeModalWidget());
+        if (pressed || !box || panel.Logic().LastProgramReceived() < 3) return;
+        ASSERT_TRUE(box->CancelButton()->isEnabled());
+        QTest::mouseClick(box->CancelButton(), Qt::LeftButton);
+        pressed = true;
+    });
+    operatorHand.start(5);
+    panel.Logic().UploadAllPrograms();
+    operatorHand.stop();
+    SetFileDialogHandler(previous);
+
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(panel.Logic().IsBusy());
+    EXPECT_TRUE(panel.Logic().IsConnected());
+    EXPECT_EQ(saveDialogs, 0);
+    const int received = panel.Logic().LastProgramReceived();
+    EXPECT_LT(received, 30);
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Upload cancelled: programs 1-" + std::to_string(received) +
+                                       " were read; no file was written."});
+
+    Click(panel, 1032); // mute CH2
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.Program(0).m_outputs[1].m_bOn == 0; }, kWaitMs));
 }
 
 TEST_F(PanelLinkTest, LevelsFromTheProcessorReachTheMetersOfBothReachableModels)
