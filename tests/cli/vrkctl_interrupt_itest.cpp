@@ -1,8 +1,11 @@
+#include "cli/Interrupt.h"
 #include "cli/Vrkctl.h"
 #include "link/Frame.h"
+#include "model/TarnQZLinkDoc.h"
 #include "sim/SimProcessor.h"
 
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -148,6 +151,52 @@ TEST(VrkctlInterrupt, ABackupStoppedWithCtrlCWritesNoFileAndTheNextCommandWorks)
     EXPECT_EQ(Vrkctl::Run({"info", "--port", sim.SlavePath(), "--model", "24"}, out, err, false), 0)
         << err.str();
     EXPECT_NE(out.str().find("user programs: 20"), std::string::npos) << out.str();
+}
+
+// A restore interrupted (in-process, as the signal would note it) once program 12 is written:
+// it says which programs were sent, those that were not keep what they held, status 1.
+TEST(VrkctlInterrupt, ARestoreInterruptedSaysWhichProgramsWereSent)
+{
+    CSimProcessor sim(0, 1);
+    ASSERT_TRUE(sim.Start());
+    QTemporaryDir dir;
+    CTarnQZLinkDoc bank;
+    for (int p = 0; p < 30; ++p)
+        bank.ProgramBank()[size_t(p)].m_program.m_outputs[1].m_nGain =
+            static_cast<int16_t>(100 + p);
+    const std::string path = dir.filePath("show.dat24").toStdString();
+    ASSERT_EQ(bank.SaveBankFile(path), CTarnQZLinkDoc::FileStatus::ok);
+    std::array<PackedProgram, 31> held{};
+    for (int p = 1; p <= 30; ++p)
+        held[size_t(p)] = sim.Program(p);
+
+    constexpr int kPerProgram = 7; // the name and six channels
+    std::atomic<int> writes{0};    // counted on the processor's thread
+    sim.SetFrameObserver([&writes](const CSimProcessor::LoggedFrame& frame) {
+        if (frame.bytes[1] == kTypeWrite && frame.bytes[3] != 0 && ++writes == 12 * kPerProgram)
+            Interrupt();
+    });
+    std::ostringstream out, err;
+    const int status =
+        Vrkctl::Run({"restore", "--port", sim.SlavePath(), "--model", "24", path}, out, err, false);
+    ClearInterrupt();
+    sim.SetFrameObserver({});
+    EXPECT_EQ(status, 1) << err.str();
+
+    std::smatch sent;
+    const std::string text = err.str();
+    ASSERT_TRUE(std::regex_search(
+        text, sent,
+        std::regex("Download cancelled: programs 1-([0-9]+) were sent; [0-9]+-30 were not\\.")))
+        << text;
+    EXPECT_NE(text.find("vrkctl: cancelled"), std::string::npos) << text;
+    const int whole = std::stoi(sent[1]);
+    EXPECT_GE(whole, 12);
+    EXPECT_LT(whole, 30);
+    for (int p = 1; p <= whole; ++p)
+        EXPECT_EQ(sim.Program(p).m_outputs[1].m_nGain, 100 + p - 1) << "program " << p;
+    for (int p = whole + 2; p <= 30; ++p)
+        EXPECT_EQ(sim.Program(p).m_outputs, held[size_t(p)].m_outputs) << "program " << p;
 }
 
 } // namespace
