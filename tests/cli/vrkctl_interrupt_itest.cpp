@@ -21,7 +21,9 @@
 
 // The vrkctl program itself, stopped with Ctrl+C (SIGINT) in the middle of a backup against the
 // simulated processor: its standard error is a terminal, so it shows its progress, and the
-// signal is sent once the progress has been read there.
+// signal is sent once the progress has been read there. The 4 in/8 out model with the fast
+// transfer: its wait limit of 2 s holds on a busy machine, and each message goes as soon as the
+// last one is answered.
 namespace {
 
 const std::string kVrkctl = std::string(VRK_BINARY_DIR) + "/src/vrkctl";
@@ -112,21 +114,21 @@ int ProgressShown(const std::string& text, int total)
     return highest;
 }
 
-// Ctrl+C after 40 of the 180 reads: the backup stops after the read on the line, writes no
+// Ctrl+C after 40 of the 360 reads: the backup stops after the read on the line, writes no
 // file (an older one stays as it was), says how far it came and ends with status 1; the
 // processor is asked nothing more and answers the next command.
 TEST(VrkctlInterrupt, ABackupStoppedWithCtrlCWritesNoFileAndTheNextCommandWorks)
 {
-    CSimProcessor sim(0, 1);
+    CSimProcessor sim(3, 1);
     ASSERT_TRUE(sim.Start());
     QTemporaryDir dir;
-    const std::string path = dir.filePath("show.dat24").toStdString();
+    const std::string path = dir.filePath("show.dat48").toStdString();
     std::ofstream(path, std::ios::binary) << "an older backup";
 
-    Child vrkctl({"backup", "--port", sim.SlavePath(), "--model", "24", path});
+    Child vrkctl({"backup", "--port", sim.SlavePath(), "--model", "48", "--fast", path});
     ASSERT_TRUE(vrkctl.Started());
     ASSERT_TRUE(vrkctl.ReadUntil([](const std::string& text) {
-        return ProgressShown(text, 180) >= 40;
+        return ProgressShown(text, 360) >= 40;
     })) << vrkctl.Text();
     vrkctl.Signal(SIGINT);
     vrkctl.ReadUntil([](const std::string&) { return false; });
@@ -145,10 +147,10 @@ TEST(VrkctlInterrupt, ABackupStoppedWithCtrlCWritesNoFileAndTheNextCommandWorks)
     for (const auto& frame : sim.FrameLog())
         if (frame.bytes[1] == kTypeRead && frame.bytes[6] == 119) ++uploadReads;
     EXPECT_GE(uploadReads, 39); // the progress counted a level poll queued before the backup
-    EXPECT_LT(uploadReads, 180);
+    EXPECT_LT(uploadReads, 360);
 
     std::ostringstream out, err;
-    EXPECT_EQ(Vrkctl::Run({"info", "--port", sim.SlavePath(), "--model", "24"}, out, err, false), 0)
+    EXPECT_EQ(Vrkctl::Run({"info", "--port", sim.SlavePath(), "--model", "48"}, out, err, false), 0)
         << err.str();
     EXPECT_NE(out.str().find("user programs: 20"), std::string::npos) << out.str();
 }
@@ -157,28 +159,28 @@ TEST(VrkctlInterrupt, ABackupStoppedWithCtrlCWritesNoFileAndTheNextCommandWorks)
 // it says which programs were sent, those that were not keep what they held, status 1.
 TEST(VrkctlInterrupt, ARestoreInterruptedSaysWhichProgramsWereSent)
 {
-    CSimProcessor sim(0, 1);
+    CSimProcessor sim(3, 1);
     ASSERT_TRUE(sim.Start());
     QTemporaryDir dir;
     CTarnQZLinkDoc bank;
     for (int p = 0; p < 30; ++p)
         bank.ProgramBank()[size_t(p)].m_program.m_outputs[1].m_nGain =
             static_cast<int16_t>(100 + p);
-    const std::string path = dir.filePath("show.dat24").toStdString();
+    const std::string path = dir.filePath("show.dat48").toStdString();
     ASSERT_EQ(bank.SaveBankFile(path), CTarnQZLinkDoc::FileStatus::ok);
     std::array<PackedProgram, 31> held{};
     for (int p = 1; p <= 30; ++p)
         held[size_t(p)] = sim.Program(p);
 
-    constexpr int kPerProgram = 7; // the name and six channels
-    std::atomic<int> writes{0};    // counted on the processor's thread
+    constexpr int kPerProgram = 13; // the name and twelve channels
+    std::atomic<int> writes{0};     // counted on the processor's thread
     sim.SetFrameObserver([&writes](const CSimProcessor::LoggedFrame& frame) {
         if (frame.bytes[1] == kTypeWrite && frame.bytes[3] != 0 && ++writes == 12 * kPerProgram)
             Interrupt();
     });
     std::ostringstream out, err;
-    const int status =
-        Vrkctl::Run({"restore", "--port", sim.SlavePath(), "--model", "24", path}, out, err, false);
+    const int status = Vrkctl::Run(
+        {"restore", "--port", sim.SlavePath(), "--model", "48", "--fast", path}, out, err, false);
     ClearInterrupt();
     sim.SetFrameObserver({});
     EXPECT_EQ(status, 1) << err.str();
