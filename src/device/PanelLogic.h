@@ -1,8 +1,8 @@
 #pragma once
 #include "device/PanelFamily.h"
 #include "device/PanelView.h"
-#include "device/TransferOutcome.h"
 #include "device/QtMessageTarget.h"
+#include "device/TransferOutcome.h"
 #include "link/Command.h"
 
 #include <QTimer>
