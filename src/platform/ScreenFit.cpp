@@ -11,13 +11,17 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr const char* kScrollAreaName = "vrkScreenFitScroll";
 
 // Until the window manager has framed a window its frame is not known: the largest frame seen
-// on a framed window so far, else room for a title bar and thin borders.
-const QMargins kAssumedFrame(4, 32, 4, 4);
+// on a framed window so far, else room for a title bar and thin borders. The window manager
+// draws them in device pixels, which a scale factor does not enlarge.
+const QMargins kAssumedDeviceFrame(4, 32, 4, 4);
 QMargins g_largestFrame;
 // Set while a fitting resizes a window, so that the resize is not taken for the window's own.
 bool g_fitting = false;
@@ -45,6 +49,14 @@ QMargins Larger(const QMargins& a, const QMargins& b)
             std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom())};
 }
 
+QMargins AssumedFrame(const QWidget* window)
+{
+    const double ratio = window->devicePixelRatioF() > 0 ? window->devicePixelRatioF() : 1.0;
+    auto logical = [ratio](int device) { return static_cast<int>(std::ceil(device / ratio)); };
+    return {logical(kAssumedDeviceFrame.left()), logical(kAssumedDeviceFrame.top()),
+            logical(kAssumedDeviceFrame.right()), logical(kAssumedDeviceFrame.bottom())};
+}
+
 QMargins FrameOf(const QWidget* window)
 {
     if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) return {};
@@ -54,7 +66,7 @@ QMargins FrameOf(const QWidget* window)
         g_largestFrame = Larger(g_largestFrame, frame);
         return frame;
     }
-    return g_largestFrame.isNull() ? kAssumedFrame : g_largestFrame;
+    return g_largestFrame.isNull() ? AssumedFrame(window) : g_largestFrame;
 }
 
 QScrollArea* ScrollAreaOf(const QWidget* window)
