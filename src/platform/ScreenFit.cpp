@@ -22,7 +22,6 @@ constexpr const char* kScrollAreaName = "vrkScreenFitScroll";
 // on a framed window so far, else room for a title bar and thin borders. The window manager
 // draws them in device pixels, which a scale factor does not enlarge.
 const QMargins kAssumedDeviceFrame(4, 32, 4, 4);
-QMargins g_largestFrame;
 // Set while a fitting resizes a window, so that the resize is not taken for the window's own.
 bool g_fitting = false;
 
@@ -57,16 +56,22 @@ QMargins AssumedFrame(const QWidget* window)
             logical(kAssumedDeviceFrame.right()), logical(kAssumedDeviceFrame.bottom())};
 }
 
+QMargins& LargestFrameSeen()
+{
+    static QMargins largest;
+    return largest;
+}
+
 QMargins FrameOf(const QWidget* window)
 {
     if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) return {};
     QMargins frame;
     if (const QWindow* handle = window->windowHandle()) frame = handle->frameMargins();
     if (!frame.isNull()) {
-        g_largestFrame = Larger(g_largestFrame, frame);
+        LargestFrameSeen() = Larger(LargestFrameSeen(), frame);
         return frame;
     }
-    return g_largestFrame.isNull() ? AssumedFrame(window) : g_largestFrame;
+    return LargestFrameSeen().isNull() ? AssumedFrame(window) : LargestFrameSeen();
 }
 
 QScrollArea* ScrollAreaOf(const QWidget* window)
