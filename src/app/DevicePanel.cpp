@@ -525,6 +525,7 @@ void CDevicePanel::WorkingSetReplaced(WorkingSetSource source)
     // Every replacement ends here: an editor left showing the old values would step from them
     // at its next click (and move the channel's group with it).
     RefreshEditors();
+    if (source == WorkingSetSource::file) emit WorkingSetInFile();
     if (!m_history) return;
     if (source == WorkingSetSource::file)
         m_history->CommitReplacement(QStringLiteral("Open ") +
@@ -599,7 +600,7 @@ bool CDevicePanel::OnCommand(int commandId)
         m_logic->OnFileOpen();
         return true;
     case kCommandSave:
-        m_logic->OnFileSave();
+        if (m_logic->OnFileSave()) emit WorkingSetInFile();
         return true;
     case ID_EDIT_UNDO:
         m_history->Undo();
@@ -644,7 +645,11 @@ std::optional<PortChoice> CDevicePanel::ChoosePortAndId(const std::string& prese
 {
     if (Hooks().choosePort) return Hooks().choosePort(*this, presetPort);
     // Under `--simulate` the simulated processor of the panel's own model is offered first.
-    return ChoosePortAndIdInDialog(presetPort, this, CSimulatedPorts::ListNameOf(ModelIndex()));
+    std::optional<PortChoice> choice = ChoosePortAndIdInDialog(
+        presetPort, this, CSimulatedPorts::ListNameOf(ModelIndex()), m_nConnectDeviceId);
+    // Once chosen, the id is the one chosen last.
+    if (choice) m_nConnectDeviceId = 0;
+    return choice;
 }
 
 void CDevicePanel::WaitWhileBusy()

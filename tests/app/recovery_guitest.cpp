@@ -5,13 +5,17 @@
 #include "app/PanelRecovery.h"
 #include "app/TarnQZLink.h"
 #include "device/Settings.h"
+#include "link/ui/ConnectDlg.h"
 #include "model/Archive.h"
 #include "model/Audio_Data.h"
 #include "model/SafeFile.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "support/TraceCapture.h"
 #include "support/qt/PanelTestDir.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMdiArea>
@@ -20,6 +24,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -306,6 +311,56 @@ TEST_F(Recovery, ADamagedJournalIsLeftOutWithANote)
     EXPECT_FALSE(fs::exists(Folder() / "1.1.1-1.journal"));
 }
 
+// The device id the connect dialog of a panel offers first; the dialog is cancelled.
+int OfferedDeviceId(CDevicePanel& panel)
+{
+    int offered = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<CConnectDlg*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        offered = dlg->ControlAs<QComboBox>(CConnectDlg::IDC_DEVICE_ID)->currentIndex() + 1;
+        dlg->reject();
+    });
+    EXPECT_FALSE(panel.ChoosePortAndId({}).has_value());
+    return offered;
+}
+
+TEST_F(Recovery, APanelBroughtBackOffersItsDeviceAndIsMarkedUntilSaved)
+{
+    CSettings().SetDeviceId(1);
+    {
+        ProgramRun run(m_dir.path());
+        CDevicePanel& panel = run.Open(kSmall);
+        PanelJournal journal = SnapshotOf(panel, 7);
+        journal.name = "Hall";
+        const std::vector<uint8_t> bytes = EncodeJournal(journal);
+        fs::create_directories(Folder());
+        WriteFileAtomically((Folder() / "1.1.1-1.journal").string(), bytes.data(), bytes.size());
+    }
+    ProgramRun run(m_dir.path());
+    ASSERT_EQ(run.recovery->Offer(run.Frame(), RecoveryChoice::recover), 1);
+    CDevicePanel& panel = *run.Panels().at(0);
+    auto* child = qobject_cast<QMdiSubWindow*>(panel.parentWidget());
+    EXPECT_EQ(panel.Title(), QString::fromUtf8("Device－0－Hall"));
+    EXPECT_EQ(child->windowTitle(), panel.Title() + " *");
+    EXPECT_EQ(OfferedDeviceId(panel), 7);
+
+    // A save that fails keeps the mark; one that writes the file takes it away.
+    SetFileDialogHandler([&](const FileDialogRequest&) {
+        return std::optional<std::string>(m_dir.filePath("no/such/folder/hall").toStdString());
+    });
+    CMessageBoxRecorder boxes;
+    panel.OnCommand(CDevicePanel::kCommandSave);
+    EXPECT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(child->windowTitle(), panel.Title() + " *");
+    SetFileDialogHandler([&](const FileDialogRequest&) {
+        return std::optional<std::string>(m_dir.filePath("hall").toStdString());
+    });
+    panel.OnCommand(CDevicePanel::kCommandSave);
+    EXPECT_EQ(child->windowTitle(), panel.Title());
+    EXPECT_FALSE(JournalOf(panel).IsUnsaved());
+}
+
 // Waits, handling events, until `done` holds or a minute has passed.
 bool WaitUntil(const std::function<bool()>& done)
 {
@@ -352,6 +407,10 @@ TEST_F(Recovery, TheProgramKilledAfterRecoveringLeavesBothPanelsForTheNextStart)
             if (crashed.count(name)) return false;
         return vrk.state() == QProcess::Running;
     });
+    // Never a process id of 0 (the whole group) should the program have ended by itself.
+    ASSERT_EQ(vrk.state(), QProcess::Running)
+        << "ended with " << vrk.exitCode() << ": " << vrk.readAllStandardError().toStdString();
+    ASSERT_GT(vrk.processId(), 0);
     ::kill(pid_t(vrk.processId()), SIGKILL);
     ASSERT_TRUE(vrk.waitForFinished());
     ASSERT_TRUE(journalled) << vrk.readAllStandardError().toStdString();
