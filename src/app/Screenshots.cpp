@@ -18,6 +18,7 @@
 #include "link/ui/DisplayDlg.h"
 #include "link/ui/FrameLogWnd.h"
 #include "platform/ImageFile.h"
+#include "platform/ScreenFit.h"
 #include "sim/SimProcessor.h"
 
 #include <QApplication>
@@ -298,6 +299,9 @@ int TourEveryWindow(const WindowTour& tour)
 int WriteScreenshots(const QString& dirPath)
 {
     QDir().mkpath(dirPath);
+    // The pictures show every window whole: the offscreen platform's small screen is nobody's,
+    // and a window fitted to it would show only what its scroll area lets through.
+    RemoveScreenFit();
     CShooter shooter(dirPath);
     WindowTour tour;
     tour.window = [&shooter](QWidget* window, const QString& name) { shooter.Shoot(window, name); };
