@@ -164,7 +164,23 @@ bool CRecoveryStore::Claim(std::string* error)
         return fail("cannot lock " + lockPath);
     }
     m_nLockFd = fd;
+    RemoveStaleLocks();
     return true;
+}
+
+void CRecoveryStore::RemoveStaleLocks()
+{
+    // A run that ended without a clean end but with no panel journalled leaves only its lock.
+    const std::vector<std::string> names = NamesIn(m_strFolder);
+    for (const std::string& name : names) {
+        if (!EndsWith(name, kLockSuffix)) continue;
+        const std::string run = name.substr(0, name.size() - kLockSuffix.size());
+        const bool journals = std::any_of(names.begin(), names.end(), [&](const auto& other) {
+            return EndsWith(other, kJournalSuffix) && RunOf(other) == run;
+        });
+        if (!journals && !RunIsAlive(m_strFolder, run))
+            ::unlink((m_strFolder + "/" + name).c_str());
+    }
 }
 
 std::string CRecoveryStore::NewJournalPath()

@@ -45,6 +45,9 @@ public:
     CJournalWriter& Writer() { return m_writer; }
 
 private:
+    // Lock files of runs that ended without a clean end and left no journal.
+    void RemoveStaleLocks();
+
     std::string m_strFolder;
     std::string m_strRun;
     int m_nLockFd = -1;

@@ -171,8 +171,13 @@ TEST_F(RecoveryFolder, LeftoversComeInOrderWithTheirStatusAndAreDiscardedWhole)
     Leave("9.1.1-3.journal", damaged);
     Leave("9.1.1-2.journal.tmp", {1, 2, 3});
 
+    // A run killed before it journalled anything left its lock file alone.
+    Leave("8.1.1.lock", {});
+
     CRecoveryStore store(m_dir.string());
     ASSERT_TRUE(store.Claim());
+    EXPECT_FALSE(fs::exists(Folder() / "8.1.1.lock"));
+    EXPECT_TRUE(fs::exists(Folder() / "9.1.1.lock"));
     const auto leftovers = store.Leftovers();
     ASSERT_EQ(leftovers.size(), 3u);
     EXPECT_EQ(leftovers[0].status, JournalStatus::ok);
