@@ -11,6 +11,8 @@
 #include <QEvent>
 #include <QMdiSubWindow>
 
+#include <memory>
+
 namespace {
 
 // The largest count of sections a channel record has.
@@ -98,7 +100,8 @@ bool RestoreFromJournal(CDevicePanel& panel, const PanelJournal& journal)
     }
     // Read whole into a spare document first, so that bytes left over leave the panel as it was.
     CArchive check(journal.parameters);
-    if (CTarnQZLinkDoc spare; !spare.Serialize(check) || !check.AtEnd()) return false;
+    if (auto spare = std::make_unique<CTarnQZLinkDoc>(); !spare->Serialize(check) || !check.AtEnd())
+        return false;
     CArchive ar(journal.parameters);
     if (!panel.Document().Serialize(ar)) return false;
     for (size_t slot = 0; slot < stored.size(); ++slot)

@@ -309,6 +309,18 @@ TEST_F(Recovery, ADamagedJournalIsLeftOutWithANote)
     EXPECT_EQ(next.recovery->Offer(next.Frame(), RecoveryChoice::ask), 0);
     EXPECT_TRUE(boxes.Messages().empty());
     EXPECT_FALSE(fs::exists(Folder() / "1.1.1-1.journal"));
+
+    // A whole journal whose working set no parameter file could hold: the panel does not stay.
+    PanelJournal odd = SnapshotOf(*next.Panels()[0]);
+    odd.parameters.push_back(0);
+    const std::vector<uint8_t> bytes = EncodeJournal(odd);
+    WriteFileAtomically((Folder() / "1.1.1-2.journal").string(), bytes.data(), bytes.size());
+    EXPECT_EQ(next.recovery->Offer(next.Frame(), RecoveryChoice::recover), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(next.Panels().size(), 1u);
+    EXPECT_TRUE(trace.Contains("recovery journal: a VRK240 \"NewProgram\" panel could not be "
+                               "restored"));
+    EXPECT_FALSE(fs::exists(Folder() / "1.1.1-2.journal"));
 }
 
 // The device id the connect dialog of a panel offers first; the dialog is cancelled.
