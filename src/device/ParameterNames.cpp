@@ -301,8 +301,8 @@ std::string NearestSteps(const NumScale& scale, double typed)
 }
 
 // A typed number on a scale: the step the editor's edit field takes, unless it is refused.
-std::optional<int> ScaleStep(NumScale scale, std::string_view value, int current, int temperature,
-                             bool delay, std::string& why)
+std::optional<int> ScaleStep(NumScale scale, std::string_view value, int temperature, bool delay,
+                             std::string& why)
 {
     scale.temperature = std::clamp(temperature, 0, kTemperatureMax);
     if (delay) {
@@ -325,10 +325,7 @@ std::optional<int> ScaleStep(NumScale scale, std::string_view value, int current
     constexpr int kNoStep = INT_MIN;
     const NumCommit commit = NumCommitTyped(scale, kNoStep, value);
     if (commit.outOfRange) {
-        const NumTypedRange range = *NumAcceptedRange(scale);
-        why = std::string(kOutOfRangeText) + " (" +
-              NumText(scale, NumStepOfValue(scale, range.low, current)) + " to " +
-              NumText(scale, NumStepOfValue(scale, range.high, current)) + ")";
+        why = std::string(kOutOfRangeText) + " (" + NumRangeText(scale) + ")";
         return std::nullopt;
     }
     if (commit.step == kNoStep) {
@@ -449,8 +446,7 @@ CParameterNames::Check CParameterNames::Parse(const CAudio_Data& data, const Pan
         if (!step) why = "not one of " + ChoiceList(field);
         break;
     case Form::scale:
-        step = ScaleStep(ScaleAt(*place), value, field.get(channel, SectionAt(channel, *place)),
-                         data.Temperature(), field.suffix == "delay", why);
+        step = ScaleStep(ScaleAt(*place), value, data.Temperature(), field.suffix == "delay", why);
         break;
     }
     if (!step) return refuse(why);

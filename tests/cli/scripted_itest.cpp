@@ -139,10 +139,11 @@ TEST_F(ScriptedFile, RefusedPairsNameTheRangeAndLeaveTheFileAlone)
         const char* message;
     };
     const Case cases[] = {
-        {"CH1.gain=20", "CH1.gain=20: Out of Range (-40.0 to 12.0)"},
-        {"CHA.eq1.gain=16", "CHA.eq1.gain=16: Out of Range (-30.0 to 15.0)"},
-        {"CH1.hp.freq=10", "CH1.hp.freq=10: Out of Range (20 to 20000)"},
-        {"CH1.limit.attack=0.1", "CH1.limit.attack=0.1: Out of Range (0.3 to 100)"},
+        {"CH1.gain=20", "CH1.gain=20: Out of Range (-40.0 to 12.0 dB)"},
+        {"CHA.eq1.gain=16", "CHA.eq1.gain=16: Out of Range (-30.0 to 15.0 dB)"},
+        {"CH1.hp.freq=10", "CH1.hp.freq=10: Out of Range (20 to 20000 Hz)"},
+        {"CH1.limit.attack=0.1", "CH1.limit.attack=0.1: Out of Range (0.3 to 100 ms)"},
+        {"CH1.eq1.q=50", "CH1.eq1.q=50: Out of Range (0.404 to 28.852)"},
         {"CH1.limit.attack=0.95",
          "CH1.limit.attack=0.95: not a step of this value (the nearest are 0.9 and 1)"},
         {"CH1.limit.attack=0.91ms", "CH1.limit.attack=0.91ms: not a number"},
