@@ -120,6 +120,11 @@ std::optional<int> ParseInt(const std::string& text)
     return value;
 }
 
+bool IsQuietOption(const std::string& arg)
+{
+    return arg == "-q" || arg == "--quiet";
+}
+
 std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream& err)
 {
     static const std::set<std::string> kNamed = {"--port",   "--id",      "--model",
@@ -130,7 +135,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
     options.command = args[0];
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--quiet" || arg == "-q") {
+        if (IsQuietOption(arg)) {
             options.quiet = true;
         } else if (kNamed.count(arg)) {
             if (i + 1 >= args.size()) {
@@ -487,7 +492,7 @@ bool TakeLogOption(std::vector<std::string>& args, std::optional<std::string>& p
 void MoveQuietAfterCommand(std::vector<std::string>& args)
 {
     bool quiet = false;
-    while (!args.empty() && (args[0] == "-q" || args[0] == "--quiet")) {
+    while (!args.empty() && IsQuietOption(args[0])) {
         args.erase(args.begin());
         quiet = true;
     }
@@ -513,7 +518,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 
 bool AsksForHelp(const std::vector<std::string>& args)
 {
-    if (!args.empty() && args[0] == "help") return true;
+    const auto command = std::find_if_not(args.begin(), args.end(), IsQuietOption);
+    if (command != args.end() && *command == "help") return true;
     return std::find_if(args.begin(), args.end(), [](const std::string& arg) {
                return arg == "--help" || arg == "-h";
            }) != args.end();

@@ -316,8 +316,11 @@ TEST(VrkctlFiles, ReportAndResponseReadAParameterFile)
 
 TEST(VrkctlUsage, HelpAndVersionPrintOnStdoutWithStatusZero)
 {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"help"}, {"--help"}, {"-h"}, {"backup", "--help"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"help"},
+                                                 {"--help"},
+                                                 {"-h"},
+                                                 {"backup", "--help"},
+                                                 {"-q", "help"}}) {
         const Result r = Vrkctl(args);
         EXPECT_EQ(r.status, 0) << args[0];
         EXPECT_EQ(r.out.rfind("usage: vrkctl ports\n", 0), 0u) << r.out;
