@@ -125,6 +125,58 @@ bool ParseSimFaults(const std::string& text, SimFaultSwitches& switches, std::st
     }
 }
 
+bool CSimFaultPlan::Add(const std::string& text, std::string& error)
+{
+    std::vector<Entry> added;
+    std::string_view rest = text;
+    while (true) {
+        const size_t comma = rest.find(',');
+        std::string_view one = rest.substr(0, comma);
+        Entry entry;
+        // "@" followed by digits names the processor; an identification text may hold an "@"
+        // followed by anything else.
+        const size_t at = one.rfind('@');
+        const std::string_view id = at == std::string_view::npos ? "" : one.substr(at + 1);
+        if (!id.empty() && id.find_first_not_of("0123456789") == std::string_view::npos) {
+            const auto [end, ec] =
+                std::from_chars(id.data(), id.data() + id.size(), entry.deviceId);
+            if (ec != std::errc() || entry.deviceId < 1 || entry.deviceId > 250) {
+                error = "the device id after @ is 1 to 250: " + std::string(one);
+                return false;
+            }
+            one = one.substr(0, at);
+        }
+        entry.text = std::string(one);
+        SimFaultSwitches check;
+        if (!ParseOne(one, check, error)) return false;
+        added.push_back(std::move(entry));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    m_entries.insert(m_entries.end(), added.begin(), added.end());
+    return true;
+}
+
+SimFaultSwitches CSimFaultPlan::For(int deviceId) const
+{
+    SimFaultSwitches switches;
+    std::string unused;
+    for (const Entry& entry : m_entries) {
+        if (entry.deviceId == 0 || entry.deviceId == deviceId)
+            ParseOne(entry.text, switches, unused);
+    }
+    return switches;
+}
+
+std::vector<int> CSimFaultPlan::NamedIds() const
+{
+    std::vector<int> ids;
+    for (const Entry& entry : m_entries) {
+        if (entry.deviceId != 0) ids.push_back(entry.deviceId);
+    }
+    return ids;
+}
+
 const char* SimFaultHelp()
 {
     return "  silent-after=N     answer N frames, then none (the PC's wait limit ends it)\n"
@@ -140,5 +192,8 @@ const char* SimFaultHelp()
            "  drop-write=N       the N-th channel write is acknowledged but not applied\n"
            "  ident=TEXT         the identification reported (default QZ_P_V1.0)\n"
            "  model=TEXT         the model text reported (default the model's own)\n"
-           "  Frames are counted from the start; several faults: repeat --fault or use commas.\n";
+           "  FAULT@ID           the fault for the processor with that id alone\n"
+           "                     (silent-after=20@2); without @ID for every processor\n"
+           "  Frames are counted from the start; several faults: repeat --fault or use commas.\n"
+           "  On a line of several processors each counts only the frames addressed to it.\n";
 }
