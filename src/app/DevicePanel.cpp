@@ -526,12 +526,14 @@ void CDevicePanel::WorkingSetReplaced(WorkingSetSource source)
     // at its next click (and move the channel's group with it).
     RefreshEditors();
     if (source == WorkingSetSource::file) emit WorkingSetInFile();
-    if (!m_history) return;
-    if (source == WorkingSetSource::file)
-        m_history->CommitReplacement(QStringLiteral("Open ") +
-                                     QString::fromStdString(Data().Name()));
-    else
-        m_history->Clear();
+    if (m_history) {
+        if (source == WorkingSetSource::file)
+            m_history->CommitReplacement(QStringLiteral("Open ") +
+                                         QString::fromStdString(Data().Name()));
+        else
+            m_history->Clear();
+    }
+    if (source == WorkingSetSource::processor) emit WorkingSetFromProcessor();
 }
 
 void CDevicePanel::CloseEditors(CloseOrder order)
@@ -643,6 +645,7 @@ bool CDevicePanel::IsCommandEnabled(int commandId) const
 
 std::optional<PortChoice> CDevicePanel::ChoosePortAndId(const std::string& presetPort)
 {
+    emit Connecting();
     if (Hooks().choosePort) return Hooks().choosePort(*this, presetPort);
     // Under `--simulate` the simulated processor of the panel's own model is offered first.
     std::optional<PortChoice> choice = ChoosePortAndIdInDialog(

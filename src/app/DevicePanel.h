@@ -109,6 +109,11 @@ signals:
     void TitleChanged(const QString& title);
     // The working set is what a parameter file holds: it was just saved to one or opened.
     void WorkingSetInFile();
+    // The operator is about to choose a port and connect: the working set is still the
+    // panel's own.
+    void Connecting();
+    // The working set was replaced by the processor's (a connect, a recall).
+    void WorkingSetFromProcessor();
 
 private:
     void BuildControls();

@@ -169,10 +169,9 @@ void CPanelJournal::SetUnsaved(bool unsaved)
 
 void CPanelJournal::ConnectedNow()
 {
-    // A connect replaces the working set with the processor's own.
-    if (!m_panel.Logic().IsConnected()) return;
-    m_nDeviceId = 0;
-    if (m_bUnsaved) SetUnsaved(false);
+    // The panel's own device id is journalled from now on. The mark stays until the
+    // operator has said what becomes of the recovered values.
+    if (m_panel.Logic().IsConnected()) m_nDeviceId = 0;
 }
 
 void CPanelJournal::ShowUnsaved()

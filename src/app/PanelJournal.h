@@ -40,7 +40,8 @@ public:
     QTimer& Timer() { return m_timer; }
     QTimer& Deadline() { return m_deadline; }
     // A panel brought back holds values that no file and no processor has: its window says so
-    // (its caption ends in " *") until it is saved to a file, opens one or connects.
+    // (its caption ends in " *") until it is saved to a file or opens one, or its connect has
+    // sent them to the processor or kept the processor's values.
     void SetUnsaved(bool unsaved);
     bool IsUnsaved() const { return m_bUnsaved; }
 

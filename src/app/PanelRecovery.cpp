@@ -4,6 +4,7 @@
 #include "app/DocTemplate.h"
 #include "app/MainFrm.h"
 #include "app/PanelJournal.h"
+#include "app/RecoveredValues.h"
 #include "device/PanelFamily.h"
 #include "link/Trace.h"
 #include "platform/MessageBox.h"
@@ -112,10 +113,13 @@ int CPanelRecovery::Offer(CMainFrame& frame, RecoveryChoice choice)
             }
             ++opened;
             panel->SetConnectDeviceId(journal.deviceId);
+            auto* recovered = new CRecoveredValues(*panel); // the panel's child
             if (auto* own =
                     panel->findChild<CPanelJournal*>(QString(), Qt::FindDirectChildrenOnly)) {
                 own->SetDeviceId(journal.deviceId);
                 own->SetUnsaved(true);
+                QObject::connect(recovered, &CRecoveredValues::Ended, own,
+                                 [own] { own->SetUnsaved(false); });
                 own->WriteNow();
             }
         }

@@ -33,8 +33,10 @@ public:
     // Journals every panel the frame opens from now on.
     void JournalPanelsOf(CMainFrame& frame);
     // The panels an earlier run left behind, opened offline in `frame` with their values and
-    // marked as not saved (or not, as chosen); their journals are removed either way, and a
-    // journal that cannot be read is left out with a note. Returns the panels opened.
+    // marked as not saved (or not, as chosen); once a connect has read the processor's state,
+    // each asks whether its values go to the processor instead. The journals are removed
+    // either way, and a journal that cannot be read is left out with a note. Returns the panels
+    // opened.
     int Offer(CMainFrame& frame, RecoveryChoice choice);
 
     CRecoveryStore& Store() { return m_store; }
