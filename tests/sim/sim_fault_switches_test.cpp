@@ -46,4 +46,35 @@ TEST(SimFaultSwitches, UnknownSwitchesAndBadValuesAreRefused)
     }
 }
 
+// "@ID" gives a switch to one processor of a line; without it every processor has it.
+TEST(SimFaultSwitches, AFaultNamingAnIdGoesToThatProcessorAlone)
+{
+    CSimFaultPlan plan;
+    std::string error;
+    ASSERT_TRUE(plan.Add("silent-after=20@2,garbage", error)) << error;
+    ASSERT_TRUE(plan.Add("ident=QZ@P_V1.0@5", error)) << error;
+    ASSERT_TRUE(plan.Add("slow=30", error)) << error;
+    struct Expected
+    {
+        int id, silentAfter;
+        const char* ident;
+    };
+    for (const Expected& e :
+         {Expected{1, -1, ""}, Expected{2, 20, ""}, Expected{5, -1, "QZ@P_V1.0"}}) {
+        const SimFaultSwitches s = plan.For(e.id);
+        EXPECT_EQ(s.faults.silentAfterFrames, e.silentAfter) << e.id;
+        EXPECT_EQ(s.ident, e.ident) << e.id;
+        EXPECT_TRUE(s.faults.garbageBetweenFrames) << e.id;
+        EXPECT_EQ(s.faults.answerDelayMs, 30) << e.id;
+    }
+    EXPECT_EQ(plan.NamedIds(), (std::vector<int>{2, 5}));
+
+    for (const char* text : {"silent-after=3@0", "silent-after=3@251", "silent-after=3@", "slow@2",
+                             "garbage,silence@2"}) {
+        CSimFaultPlan refused;
+        EXPECT_FALSE(refused.Add(text, error)) << text;
+        EXPECT_TRUE(refused.NamedIds().empty()) << text;
+    }
+}
+
 } // namespace

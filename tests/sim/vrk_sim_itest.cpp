@@ -140,6 +140,32 @@ TEST(VrkSim, FaultSwitchesReachTheWireAndAnUnplugEndsIt)
     ::close(child.out);
 }
 
+// Several ids: one line, each processor answering its own frames with its own model; a fault
+// naming an id silences that processor alone.
+TEST(VrkSim, ServesSeveralProcessorsOnOneLine)
+{
+    const Child child = Launch(
+        {kProgram, "--id", "1,2,5", "--model", "4800,2400,4800", "--fault", "silent-after=0@2"});
+    ASSERT_GT(child.pid, 0);
+    const std::string path = ReadLine(child.out);
+    ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
+
+    CSerialEx port;
+    ASSERT_EQ(port.Open(path), SerialResult::kSuccess);
+    ExpectLevelPollAnswered(port, 1, path);
+    // 2 is silent: the answer read after its poll is the one to the poll of 5 that follows.
+    const auto poll = BuildFrame({kTypeRead, 2, 0, kKindSystem, 3, 0}, std::vector<uint8_t>(8, 0));
+    const uint8_t prefix[] = {0xFF, 0xA5, 0xA5};
+    port.Write(prefix, 3, nullptr, 150);
+    port.Write(poll->Bytes(), size_t(poll->Length()), nullptr, 150);
+    ExpectLevelPollAnswered(port, 5, path);
+    port.Close();
+
+    ::kill(child.pid, SIGTERM);
+    EXPECT_EQ(ExitStatus(child.pid), 0);
+    ::close(child.out);
+}
+
 TEST(VrkSim, RefusesBadOptionsWithUsageStatus)
 {
     for (const std::vector<std::string>& args :
@@ -149,7 +175,11 @@ TEST(VrkSim, RefusesBadOptionsWithUsageStatus)
           std::vector<std::string>{kProgram, "--fault", "silent-after=x"},
           std::vector<std::string>{kProgram, "--tcp", "65536"},
           std::vector<std::string>{kProgram, "--tcp", "0", "--rfc2217", "0"},
-          std::vector<std::string>{kProgram, "--fault"}}) {
+          std::vector<std::string>{kProgram, "--fault"},
+          std::vector<std::string>{kProgram, "--id", "1,2", "--model", "24,24,48"},
+          std::vector<std::string>{kProgram, "--id", "1,2,1"},
+          std::vector<std::string>{kProgram, "--id", "1,"},
+          std::vector<std::string>{kProgram, "--id", "1,2", "--fault", "silent-after=0@3"}}) {
         const Child child = Launch(args);
         ASSERT_GT(child.pid, 0);
         EXPECT_EQ(ExitStatus(child.pid), 2) << args[1];
