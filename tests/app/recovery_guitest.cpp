@@ -1,16 +1,22 @@
+#include "app/Commands.h"
 #include "app/CompareSlots.h"
 #include "app/DevicePanel.h"
 #include "app/MainFrm.h"
+#include "app/PanelHistory.h"
+#include "app/PanelHooks.h"
 #include "app/PanelJournal.h"
 #include "app/PanelRecovery.h"
+#include "app/RecoveredValues.h"
 #include "app/TarnQZLink.h"
 #include "device/Settings.h"
+#include "link/Frame.h"
 #include "link/ui/ConnectDlg.h"
 #include "model/Archive.h"
 #include "model/Audio_Data.h"
 #include "model/SafeFile.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "sim/SimProcessor.h"
 #include "support/TraceCapture.h"
 #include "support/qt/PanelTestDir.h"
 
@@ -27,6 +33,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -437,6 +444,161 @@ TEST_F(Recovery, TheProgramKilledAfterRecoveringLeavesBothPanelsForTheNextStart)
     ASSERT_EQ(panels.size(), 2u);
     for (size_t i = 0; i < panels.size(); ++i)
         EXPECT_EQ(ShownBy(*panels[i]), tuned[i]) << "panel " << i;
+}
+
+// A recovered panel connects to a processor that holds other values: once the processor's
+// working state has arrived (and nothing has been written), the operator is asked whether the
+// recovered values go to it. Yes sends them as one step whose undo gives the processor its own
+// values back; No keeps the processor's, with nothing written. A panel saved to a file since it
+// came back, or one that was not recovered, never asks; none asks twice.
+TEST_F(Recovery, AConnectAsksOnceWhetherTheRecoveredValuesGoToTheProcessor)
+{
+    constexpr int kOutput = 2;
+    constexpr int kRecoveredGain = 250; // output gain steps
+    constexpr int kProcessorGain = 330;
+    struct Case
+    {
+        const char* what;
+        bool recovered;
+        bool savedFirst;
+        int answer;
+        bool asked;
+        bool sent; // the recovered values reach the processor
+    };
+    // The first case's connect is the plain one the others are measured by.
+    const Case cases[] = {
+        {"not recovered", false, false, IDYES, false, false},
+        {"Yes", true, false, IDYES, true, true},
+        {"No", true, false, IDNO, true, false},
+        {"saved to a file first", true, true, IDYES, false, false},
+    };
+    using Frames = std::vector<std::vector<uint8_t>>;
+    Frames connectWrites; // what a connect writes by itself
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ProgramRun run(m_dir.path());
+            CDevicePanel& tuned = run.Open(kSmall);
+            tuned.Data().Output(kOutput).SetGain(kRecoveredGain);
+            tuned.Data().Input(0).SetPolarity(0);
+            const std::vector<uint8_t> bytes = EncodeJournal(SnapshotOf(tuned, 1));
+            fs::create_directories(Folder());
+            WriteFileAtomically((Folder() / "1.1.1-1.journal").string(), bytes.data(),
+                                bytes.size());
+        }
+        CSimProcessor sim(kSmall);
+        PackedProgram working = sim.Program(0);
+        working.m_outputs[kOutput].m_nGain = kProcessorGain;
+        sim.SetProgram(0, working);
+        ASSERT_TRUE(sim.Start());
+
+        ProgramRun run(m_dir.path());
+        CDevicePanel* found = nullptr;
+        if (c.recovered) {
+            ASSERT_EQ(run.recovery->Offer(run.Frame(), RecoveryChoice::recover), 1);
+            found = run.Panels().at(0);
+        } else {
+            run.recovery->Offer(run.Frame(), RecoveryChoice::discard);
+            found = &run.Open(kSmall);
+            found->Data().Output(kOutput).SetGain(kRecoveredGain);
+            found->Data().Input(0).SetPolarity(0);
+            found->History().Commit();
+        }
+        CDevicePanel& panel = *found;
+        ASSERT_EQ(panel.Data().Output(kOutput).Gain(), kRecoveredGain);
+        auto* child = qobject_cast<QMdiSubWindow*>(panel.parentWidget());
+        if (c.savedFirst) {
+            const FileDialogHandler previous = SetFileDialogHandler([&](const FileDialogRequest&) {
+                return std::optional<std::string>(m_dir.filePath("tuned").toStdString());
+            });
+            panel.OnCommand(CDevicePanel::kCommandSave);
+            SetFileDialogHandler(previous);
+            ASSERT_EQ(child->windowTitle(), panel.Title());
+        }
+
+        const std::string port = sim.SlavePath();
+        Hooks().choosePort = [port](CDevicePanel&, const std::string&) {
+            return std::optional<PortChoice>(PortChoice{port, 1});
+        };
+        CMessageBoxRecorder boxes;
+        boxes.SetAnswer(c.answer);
+        // What the operator sees, and what the processor has been sent, while the question is
+        // open.
+        int shownGain = 0;
+        QString caption;
+        auto writes = [&sim] {
+            Frames written;
+            for (const CSimProcessor::LoggedFrame& frame : sim.FrameLog())
+                if (frame.bytes.size() > 1 && frame.bytes[1] == kTypeWrite)
+                    written.push_back(frame.bytes);
+            return written;
+        };
+        Frames writesBeforeAnswer;
+        boxes.WhileOpen([&](const MessageBoxRequest&) {
+            shownGain = panel.Data().Output(kOutput).Gain();
+            caption = child->windowTitle();
+            writesBeforeAnswer = writes();
+        });
+        CPanelLogic& logic = panel.Logic();
+        // The connect, and the question after it when there is one, both done.
+        const auto connectAndSettle = [&](size_t questions) {
+            const int recalled = logic.RecalledCount();
+            panel.OnBottomButton(BottomButton::connection);
+            ASSERT_TRUE(logic.IsConnected());
+            ASSERT_TRUE(WaitUntil([&] {
+                return logic.RecalledCount() > recalled && boxes.Messages().size() >= questions &&
+                       logic.IsSettled();
+            }));
+            QCoreApplication::processEvents(); // a question would be asked now
+        };
+        connectAndSettle(c.asked ? 1 : 0);
+
+        if (c.asked) {
+            ASSERT_EQ(boxes.Texts(), std::vector<std::string>{CRecoveredValues::kQuestion});
+            EXPECT_EQ(boxes.Messages()[0].style, unsigned(MB_YESNO | MB_ICONQUESTION));
+            EXPECT_EQ(shownGain, kProcessorGain) << "asked once the processor's state arrived";
+            EXPECT_EQ(caption, panel.Title() + " *");
+            for (const auto& frame : writesBeforeAnswer)
+                EXPECT_NE(std::find(connectWrites.begin(), connectWrites.end(), frame),
+                          connectWrites.end())
+                    << "only the connect's own writes before the answer";
+        } else {
+            EXPECT_TRUE(boxes.Messages().empty());
+        }
+        const int expectedGain = c.sent ? kRecoveredGain : kProcessorGain;
+        EXPECT_TRUE(WaitUntil([&] {
+            return sim.Program(0).m_outputs[kOutput].m_nGain == expectedGain && logic.IsSettled();
+        })) << sim.Program(0).m_outputs[kOutput].m_nGain;
+        EXPECT_EQ(panel.Data().Output(kOutput).Gain(), expectedGain);
+        EXPECT_EQ(sim.Program(0).m_inputs[0].m_bPolarity, c.sent ? 0 : 1);
+        EXPECT_EQ(child->windowTitle(), panel.Title()) << "the mark has gone";
+        if (c.recovered) {
+            EXPECT_FALSE(JournalOf(panel).IsUnsaved());
+        }
+        if (!c.recovered) connectWrites = writes();
+        if (!c.sent) {
+            EXPECT_EQ(writes(), connectWrites) << "nothing sent beyond the connect";
+        }
+
+        if (c.sent) {
+            // The processor's values come back with one undo, through the change marks.
+            EXPECT_EQ(panel.History().Stack().undoText(), CRecoveredValues::kStepText);
+            panel.OnCommand(ID_EDIT_UNDO);
+            EXPECT_EQ(panel.Data().Output(kOutput).Gain(), kProcessorGain);
+            EXPECT_TRUE(WaitUntil([&] {
+                return sim.Program(0).m_outputs[kOutput].m_nGain == kProcessorGain &&
+                       sim.Program(0).m_inputs[0].m_bPolarity == 1 && logic.IsSettled();
+            }));
+        }
+
+        // A connect after a disconnect asks nothing more.
+        panel.OnBottomButton(BottomButton::connection);
+        ASSERT_FALSE(logic.IsConnected());
+        const size_t asked = boxes.Messages().size();
+        connectAndSettle(asked);
+        EXPECT_EQ(boxes.Messages().size(), asked);
+        Hooks().choosePort = {};
+    }
 }
 
 TEST(RecoveryQuestion, CountsThePanelsInWords)
