@@ -3,6 +3,7 @@
 #include "cli/ConsoleView.h"
 #include "cli/DeviceSession.h"
 #include "cli/Doctor.h"
+#include "cli/FitCommand.h"
 #include "cli/ParameterTexts.h"
 #include "cli/ProgressLine.h"
 #include "cli/ScriptCommands.h"
@@ -51,6 +52,9 @@ constexpr const char* kUsageText =
     "       vrkctl show     FILE | --port DEV [--id N] [--model M] --format rew --channel CH\n"
     "       vrkctl set      FILE | --port DEV [--id N] [--model M] NAME=VALUE...\n"
     "       vrkctl set      FILE | --port DEV [--id N] [--model M] --rew LIST --channel CH\n"
+    "       vrkctl fit      FILE | --port DEV [--id N] [--model M] --channel CH\n"
+    "                       --measurement M.txt [--target T.txt] [--range 40-400] [--bands 1-6]\n"
+    "                       [--max-boost 3] [--shelves] [--dry-run] [--predicted-out P.txt]\n"
     "       vrkctl diff     A B   (each a FILE or --port DEV [--id N]) [--model M]\n"
     "       vrkctl doctor   --port DEV [--id N | --scan]\n"
     "       vrkctl help | --help | -h | --version\n"
@@ -70,6 +74,12 @@ constexpr const char* kUsageText =
     "  --rew LIST    set: a measurement program's filter list (\"Filter 1: ON PK Fc 100 Hz\n"
     "                Gain -3.0 dB Q 4.00\") into the channel's six bands, each filter held to\n"
     "                the processor's steps; what is not taken is listed on standard error\n"
+    "  fit           the channel's bands (those --bands allows) chosen on the processor's steps\n"
+    "                to bring the measurement plus the channel closest in shape to the target\n"
+    "                (flat without --target) over --range; no band boosts by more than\n"
+    "                --max-boost dB (0 to 15); --shelves lets bands be shelves; prints the\n"
+    "                bands and the residuals; --dry-run changes nothing; --predicted-out\n"
+    "                writes the predicted response as \"frequency level\" lines\n"
     "  --scan        doctor: poll device ids 1 to 250 and list those that answer\n"
     "  --fast        get, put, backup, restore: write each message as soon as the last one\n"
     "                is answered instead of one per pump turn\n"
@@ -504,6 +514,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 {
     if (!args.empty() && IsScriptCommand(args[0]))
         return RunScriptCommand(args, out, err, errIsTerminal);
+    if (!args.empty() && IsFitCommand(args[0])) return RunFitCommand(args, out, err, errIsTerminal);
     const std::optional<Options> options = Parse(args, err);
     if (!options) {
         err << kUsageText;

@@ -12,6 +12,8 @@ namespace {
 constexpr int kOffStep = kEqGainStepZeroDb;
 // A band that improves the residual by less than this is not worth a band.
 constexpr double kWorthwhileDb = 0.01;
+// Rounding room for the boost limit on the bands' sum.
+constexpr double kBoostToleranceDb = 0.001;
 
 using Response = CFilter::Response;
 
@@ -128,9 +130,23 @@ private:
             const auto g = static_cast<size_t>(i);
             m_sum[g] += response[g] - m_responses[s][g];
         }
+        for (size_t g = 0; g < kGridCount; ++g)
+            m_boost[g] += response[g] - m_responses[s][g];
         m_responses[s] = response;
         m_bands[s] = band;
         m_cost = cost;
+    }
+
+    // Whether the fitted bands together, with band s's response replaced, boost by no more than
+    // the limit anywhere: bands that each keep to it could otherwise pile up boosts.
+    bool WithinBoost(size_t s, const Response& with) const
+    {
+        const double limit = (m_limits.maxGainStep - kOffStep) * 0.1 + kBoostToleranceDb;
+        const Response& old = m_responses[s];
+        bool within = true;
+        for (size_t g = 0; g < kGridCount; ++g)
+            within &= m_boost[g] - old[g] + with[g] <= limit;
+        return within;
     }
 
     // Takes the band when it lowers the objective.
@@ -138,7 +154,7 @@ private:
     {
         const Response& response = m_math.Of(band);
         const double cost = CostWith(s, response);
-        if (cost >= m_cost - 1e-9) return false;
+        if (cost >= m_cost - 1e-9 || !WithinBoost(s, response)) return false;
         const Response copy = response;
         Accept(s, band, copy, cost);
         return true;
@@ -241,19 +257,30 @@ private:
         return smoothed;
     }
 
-    // A new band at the largest deviation it may correct; false when none is worth a band.
+    // A new band at the largest deviation it may correct: the local extremes of the deviation,
+    // largest first, until one is worth a band; false when none of the first few is.
     bool PlaceBand(size_t s)
     {
         const std::vector<double> deviation = SmoothedDeviation();
+        const int count = static_cast<int>(deviation.size());
         const bool boosts = m_limits.maxGainStep > kOffStep;
-        int peak = -1;
-        for (int i = 0; i < static_cast<int>(deviation.size()); ++i) {
-            const double d = deviation[static_cast<size_t>(i)];
-            if ((d > 0 || boosts) &&
-                (peak < 0 || std::abs(d) > std::abs(deviation[static_cast<size_t>(peak)])))
-                peak = i;
+        const auto at = [&](int i) { return deviation[static_cast<size_t>(i)]; };
+        std::vector<int> peaks;
+        for (int i = 0; i < count; ++i) {
+            const bool extreme = (i == 0 || std::abs(at(i)) >= std::abs(at(i - 1))) &&
+                                 (i + 1 == count || std::abs(at(i)) >= std::abs(at(i + 1)));
+            if (extreme && (at(i) > 0 || boosts)) peaks.push_back(i);
         }
-        if (peak < 0) return false;
+        std::sort(peaks.begin(), peaks.end(),
+                  [&](int a, int b) { return std::abs(at(a)) > std::abs(at(b)); });
+        constexpr size_t kTries = 4;
+        for (size_t k = 0; k < peaks.size() && k < kTries; ++k)
+            if (PlaceBandAt(s, deviation, peaks[k])) return true;
+        return false;
+    }
+
+    bool PlaceBandAt(size_t s, const std::vector<double>& deviation, int peak)
+    {
         const double height = deviation[static_cast<size_t>(peak)];
         // Half-height width, in grid points (1/24 octave each).
         int left = peak, right = peak;
@@ -290,8 +317,15 @@ private:
         for (const FitBand& candidate : candidates) {
             // Each candidate starts from the band switched off.
             Accept(s, previous, previousResponse, before);
-            const Response response = m_math.Of(candidate);
-            Accept(s, candidate, response, CostWith(s, response));
+            // A boost where the other bands already boost starts lower, or not at all.
+            FitBand start = candidate;
+            Response response = m_math.Of(start);
+            while (!WithinBoost(s, response) && start.gainStep > kOffStep + 1) {
+                start.gainStep = kOffStep + (start.gainStep - kOffStep) / 2;
+                response = m_math.Of(start);
+            }
+            if (!WithinBoost(s, response)) continue;
+            Accept(s, start, response, CostWith(s, response));
             Refine(s);
             if (m_cost < bestCost) {
                 best = m_bands[s];
@@ -309,7 +343,8 @@ private:
     std::pair<int, int> m_range;
     Limits m_limits{};
     BandMath m_math;
-    GridCurve m_sum{}; // predicted minus target, inside the range
+    GridCurve m_sum{};   // predicted minus target, inside the range
+    GridCurve m_boost{}; // the fitted bands' summed response
     std::array<FitBand, kFitBands> m_bands{};
     std::array<Response, kFitBands> m_responses{};
     double m_cost = 0;

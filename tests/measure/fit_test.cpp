@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -130,6 +131,9 @@ TEST(EqFit, KeepsEveryBandOnTheStepsAndWithinTheBoostLimit)
             EXPECT_LE(band.bandwidthStep, kBandwidthStepMax);
         }
         EXPECT_LT(result.after.rms, result.before.rms);
+        // Nor do the bands pile their boosts up.
+        const GridCurve together = ChannelResponse(channel, result.bands, options.allowed, 0);
+        EXPECT_LE(*std::max_element(together.begin(), together.end()), limit + 0.001);
     }
 }
 
