@@ -85,12 +85,37 @@ public:
         for (int pass = 0; pass < 2; ++pass)
             for (size_t t = 0; t < kFitBands; ++t)
                 if (m_bands[t].Active() && m_options.allowed[t]) Refine(t);
+        for (size_t t = 0; t < kFitBands; ++t)
+            if (m_bands[t].Active() && m_options.allowed[t]) Reseat(t);
         bool improved = true;
         for (int pass = 0; improved && pass < 8; ++pass) {
             improved = false;
             for (size_t t = 0; t < kFitBands; ++t)
                 if (m_bands[t].Active() && m_options.allowed[t]) improved |= Neighbours(t);
         }
+    }
+
+    // Band s taken out and placed anew where the others leave the largest deviation, the
+    // others refined around it; kept when that is better. Greedy placement can spend one band
+    // on two neighbouring peaks and another on noise: this moves such a band.
+    void Reseat(size_t s)
+    {
+        const auto bands = m_bands;
+        const auto responses = m_responses;
+        const GridCurve sum = m_sum, boost = m_boost;
+        const double cost = m_cost;
+        Response flat;
+        flat.fill(0.0);
+        Accept(s, FitBand{}, flat, CostWith(s, flat));
+        if (PlaceBand(s))
+            for (size_t t = 0; t < kFitBands; ++t)
+                if (m_bands[t].Active() && m_options.allowed[t]) Refine(t);
+        if (m_cost < cost - 1e-6) return;
+        m_bands = bands;
+        m_responses = responses;
+        m_sum = sum;
+        m_boost = boost;
+        m_cost = cost;
     }
 
     const std::array<FitBand, kFitBands>& Bands() const { return m_bands; }

@@ -17,7 +17,8 @@ class CEQ;
 // search: bands are placed one at a time at the largest deviation (smoothed over 1/6 octave),
 // each new band and then every placed band refined by a pattern search over its steps (moves of
 // frequency from half an octave down to 1 Hz, bandwidth from 32 steps down to 1, gain from 3 dB
-// down to 0.1 dB); a last pass tries every neighbouring step combination of each band. Every
+// down to 0.1 dB); then each band in turn is taken out and placed anew (kept when better), and
+// a last pass tries every neighbouring step combination of each band. Every
 // move keeps the fitted bands' summed response at or below the boost limit at every grid point.
 // Each band's response is computed by the section math the graph draws with and kept, so a move
 // recomputes one section, not the channel.
