@@ -118,24 +118,25 @@ MeasurementRead ParseMeasurement(std::string_view text)
                                                         : Separator::commaOrBlank);
         const Split split = SplitLine(line, sep);
         const bool decimalComma = sep != Separator::commaOrBlank;
-        const std::optional<double> freq = Number(split.fields[0], decimalComma);
-        if (!freq && !separator) continue; // a header line before the first point
-        if (split.mixed)
+        std::vector<double> values;
+        bool numbers = true;
+        for (const std::string_view field : split.fields) {
+            const std::optional<double> value = Number(field, decimalComma);
+            numbers = numbers && value.has_value();
+            values.push_back(value.value_or(0));
+        }
+        if (numbers && split.mixed)
             return Refused(LineText(lineNumber,
                                     "commas and blanks both separate numbers: are "
                                     "the commas decimal commas? A file with decimal "
                                     "commas must separate its fields with ';' or tabs"));
-        std::vector<double> values;
-        for (const std::string_view field : split.fields) {
-            const std::optional<double> value = Number(field, decimalComma);
-            if (!value) return Refused(LineText(lineNumber, "not numbers"));
-            values.push_back(*value);
-        }
         if (!separator) {
-            if (values.size() < 2 || values.size() > 3)
-                return Refused(LineText(lineNumber, "a point is \"frequency level [phase]\""));
+            // Before the first point, any line that is no point is a header line.
+            if (!numbers || values.size() < 2 || values.size() > 3) continue;
             separator = sep;
             columns = values.size();
+        } else if (!numbers) {
+            return Refused(LineText(lineNumber, "not numbers"));
         } else if (values.size() != columns) {
             return Refused(LineText(lineNumber, std::to_string(values.size()) +
                                                     " numbers where the first point has " +

@@ -12,11 +12,12 @@
 //
 // The text form: one point per line, "frequency level [phase]" (Hz, dB, degrees), fields
 // separated by blanks or a comma; lines starting with '*' or '#' are comments, and lines before
-// the first point whose first field is no number are headers (a program's title lines, a CSV
-// header row). Decimal commas: a file whose first point line holds a ';' is read as
-// semicolon-separated and one whose first point line holds a tab as tab-separated; in those two
-// a comma inside a field is a decimal comma ("1000,5;-3,2"). Anywhere else commas separate
-// fields, and a line that separates some fields with commas and others with blanks only
+// the first point that are no point (two or three numbers) are headers (a program's title
+// lines, a CSV header row, "Sample rate 48000 Hz"); after it, every line is a point. Decimal
+// commas: a file whose first point line holds a ';' is read as semicolon-separated and one whose
+// first point line holds a tab as tab-separated; in those two a comma inside a field is a decimal
+// comma ("1000,5;-3,2"). Anywhere else commas separate fields, and a line that separates some
+// fields with commas and others with blanks only
 // ("1000,5 -3,2") is refused: it cannot be told whether its commas are decimals. Every point
 // line must have the same number of fields as the first.
 

@@ -68,7 +68,14 @@ const ReadCase kReadCases[] = {
     {"not a number value", "20 1\n30 nan\n", {}, {}, 0, "line 2: not numbers"},
     {"a changing column count", "20 1 0\n30 2\n", {}, {}, 0, "line 2: 2 numbers"},
     {"comma decimals read as columns", "1000,-3\n1001,5,-3,2\n", {}, {}, 0, "line 2: 4 numbers"},
-    {"one number only", "20\n", {}, {}, 0, "line 1: a point is"},
+    {"one number only", "20\n", {}, {}, 0, "no points"},
+    {"header lines with numbers", "Sample rate 48000 Hz\n48000\n20 1\n", {20}, {1}, 0, nullptr},
+    {"a line of text after the points",
+     "20 1\nSample rate 48000 Hz\n",
+     {},
+     {},
+     0,
+     "line 2: not numbers"},
     {"zero frequency", "0 1\n", {}, {}, 0, "line 1: a frequency is above 0"},
 };
 
