@@ -41,9 +41,9 @@ std::optional<std::string> Named(const FitArguments& a, const std::string& key)
 
 std::optional<FitArguments> ParseArguments(const std::vector<std::string>& args, std::ostream& err)
 {
-    static const char* const kValued[] = {"--port",        "--id",           "--model", "--channel",
-                                          "--measurement", "--target",       "--range", "--bands",
-                                          "--max-boost",   "--predicted-out"};
+    static const char* const kValued[] = {
+        "--port",  "--id",    "--model",     "--channel",       "--measurement", "--target",
+        "--range", "--bands", "--max-boost", "--predicted-out", "--smoothing"};
     FitArguments a;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -154,7 +154,8 @@ std::optional<ChannelChoice> ChooseChannel(const std::string& given, const Panel
 }
 
 // A measurement or target file on the grid; the status when it is refused.
-int ReadCurve(const std::string& path, const char* what, GridCurve& curve, std::ostream& err)
+int ReadCurve(const std::string& path, const char* what, Smoothing smoothing, GridCurve& curve,
+              std::ostream& err)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
@@ -166,7 +167,7 @@ int ReadCurve(const std::string& path, const char* what, GridCurve& curve, std::
         err << "vrkctl: no " << what << ": " << read.message << '\n';
         return usage;
     }
-    const GridMeasurement grid = MeasurementOnGrid(read.measurement);
+    const GridMeasurement grid = MeasurementOnGrid(read.measurement, smoothing);
     if (!grid.note.empty()) err << "vrkctl: " << what << ' ' << path << ": " << grid.note << '\n';
     curve = grid.levels;
     return ok;
@@ -177,6 +178,7 @@ struct Prepared
     FitOptions options;
     GridCurve measured{};
     GridCurve target{};
+    Smoothing smoothing = Smoothing::none;
 };
 
 int Prepare(const FitArguments& a, Prepared& p, std::ostream& err)
@@ -198,15 +200,29 @@ int Prepare(const FitArguments& a, Prepared& p, std::ostream& err)
         p.options.maxBoostDb = *value;
     }
     p.options.shelves = a.shelves;
+    if (auto smoothing = Named(a, "--smoothing")) {
+        static const std::map<std::string, Smoothing> kWidths = {{"none", Smoothing::none},
+                                                                 {"3", Smoothing::third},
+                                                                 {"6", Smoothing::sixth},
+                                                                 {"12", Smoothing::twelfth}};
+        const auto width = kWidths.find(*smoothing);
+        if (width == kWidths.end()) {
+            err << "vrkctl: --smoothing is 3, 6 or 12 (1/N octave) or none\n";
+            return usage;
+        }
+        p.smoothing = width->second;
+    }
     if (const std::string problem = FitOptionsProblem(p.options); !problem.empty()) {
         err << "vrkctl: " << problem << '\n';
         return usage;
     }
-    if (const int status = ReadCurve(a.named.at("--measurement"), "measurement", p.measured, err);
+    if (const int status =
+            ReadCurve(a.named.at("--measurement"), "measurement", p.smoothing, p.measured, err);
         status != ok)
         return status;
     if (auto target = Named(a, "--target"))
-        if (const int status = ReadCurve(*target, "target", p.target, err); status != ok)
+        if (const int status = ReadCurve(*target, "target", p.smoothing, p.target, err);
+            status != ok)
             return status;
     return ok;
 }

@@ -73,8 +73,9 @@ protected:
 TEST_F(FitFile, SetsTheBandsAndExportsThePrediction)
 {
     const std::string predicted = Path("predicted.txt");
-    const Result fit = Vrkctl({"fit", file, "--channel", "CH2", "--measurement", measurement,
-                               "--range", "40-4000", "--predicted-out", predicted});
+    const Result fit =
+        Vrkctl({"fit", file, "--channel", "CH2", "--measurement", measurement, "--range", "40-4000",
+                "--smoothing", "12", "--predicted-out", predicted});
     ASSERT_EQ(fit.status, 0) << fit.err;
     EXPECT_NE(fit.out.find("CH2.eq1: "), std::string::npos) << fit.out;
     EXPECT_NE(fit.out.find("residual before: "), std::string::npos) << fit.out;
@@ -91,14 +92,15 @@ TEST_F(FitFile, SetsTheBandsAndExportsThePrediction)
     }
     EXPECT_EQ(found, 2) << fit.out;
 
-    // The export is the measurement plus the channel as the file now holds it, in a form the
-    // measurement is read in.
+    // The export is the measurement (smoothed as asked) plus the channel as the file now holds
+    // it, in the form measurements are read in.
     const MeasurementRead read = ReadMeasurementFile(predicted);
     ASSERT_TRUE(read.ok) << read.message;
     ASSERT_EQ(read.measurement.freqs.size(), kGridCount);
-    const MeasurementRead measured = ReadMeasurementFile(measurement);
+    const GridCurve measured =
+        MeasurementOnGrid(ReadMeasurementFile(measurement).measurement, Smoothing::twelfth).levels;
     for (size_t i = 0; i < kGridCount; ++i) {
-        double sum = measured.measurement.levels[i] + GainDb(channel.Gain());
+        double sum = measured[i] + GainDb(channel.Gain());
         for (int s = 0; s < channel.BandCount(); ++s)
             sum += channel.Band(s).ResponseDb()[i];
         EXPECT_NEAR(read.measurement.levels[i], sum, 0.002) << kGridFreqs[i];
@@ -124,6 +126,7 @@ TEST_F(FitFile, ADryRunAndRefusedOptionsLeaveTheFileAlone)
         {{"--max-boost", "16"}, 2, "the largest boost is 0 to 15 dB"},
         {{"--max-boost", "-1"}, 2, "the largest boost is 0 to 15 dB"},
         {{"--bands", "0-7"}, 2, "--bands lists bands 1 to 6"},
+        {{"--smoothing", "4"}, 2, "--smoothing is 3, 6 or 12"},
         {{"--target", noPoints}, 2, "no points"},
         {{"--target", unsorted}, 2, "line 2: frequencies not increasing"},
         {{"--target", Path("none.txt")}, 3, "cannot read the target"},
