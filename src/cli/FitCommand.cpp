@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace Vrkctl {
 namespace {
@@ -154,8 +155,9 @@ std::optional<ChannelChoice> ChooseChannel(const std::string& given, const Panel
 }
 
 // A measurement or target file on the grid; the status when it is refused.
+// `measured` (when given) receives the lowest and highest frequency of the file.
 int ReadCurve(const std::string& path, const char* what, Smoothing smoothing, GridCurve& curve,
-              std::ostream& err)
+              std::ostream& err, std::pair<double, double>* measured = nullptr)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
@@ -170,6 +172,7 @@ int ReadCurve(const std::string& path, const char* what, Smoothing smoothing, Gr
     const GridMeasurement grid = MeasurementOnGrid(read.measurement, smoothing);
     if (!grid.note.empty()) err << "vrkctl: " << what << ' ' << path << ": " << grid.note << '\n';
     curve = grid.levels;
+    if (measured) *measured = {read.measurement.freqs.front(), read.measurement.freqs.back()};
     return ok;
 }
 
@@ -216,10 +219,20 @@ int Prepare(const FitArguments& a, Prepared& p, std::ostream& err)
         err << "vrkctl: " << problem << '\n';
         return usage;
     }
-    if (const int status =
-            ReadCurve(a.named.at("--measurement"), "measurement", p.smoothing, p.measured, err);
+    std::pair<double, double> measured;
+    if (const int status = ReadCurve(a.named.at("--measurement"), "measurement", p.smoothing,
+                                     p.measured, err, &measured);
         status != ok)
         return status;
+    // Without --range the fit looks where there was measuring, not at the held end levels.
+    if (!a.named.count("--range")) {
+        p.options.lowHz = std::max(p.options.lowHz, measured.first);
+        p.options.highHz = std::min(p.options.highHz, measured.second);
+        if (const std::string problem = FitOptionsProblem(p.options); !problem.empty()) {
+            err << "vrkctl: the measurement covers too little: " << problem << '\n';
+            return usage;
+        }
+    }
     if (auto target = Named(a, "--target"))
         if (const int status = ReadCurve(*target, "target", p.smoothing, p.target, err);
             status != ok)

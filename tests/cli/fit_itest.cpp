@@ -144,6 +144,14 @@ TEST_F(FitFile, ADryRunAndRefusedOptionsLeaveTheFileAlone)
         EXPECT_NE(fit.err.find(c.message), std::string::npos) << fit.err;
         EXPECT_EQ(Bytes(file), before);
     }
+    // Without --range the fit keeps to the measured frequencies: a measurement of 100 to 120 Hz
+    // covers too few grid points.
+    const std::string narrow = Path("narrow.txt");
+    std::ofstream(narrow) << "100 80\n110 81\n120 80\n";
+    const Result covered = Vrkctl({"fit", file, "--channel", "CH1", "--measurement", narrow});
+    EXPECT_EQ(covered.status, 2);
+    EXPECT_NE(covered.err.find("the measurement covers too little"), std::string::npos)
+        << covered.err;
     const Result missing = Vrkctl({"fit", file, "--channel", "CH1"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(Bytes(file), before);
