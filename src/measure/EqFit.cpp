@@ -93,6 +93,8 @@ public:
             for (size_t t = 0; t < kFitBands; ++t)
                 if (m_bands[t].Active() && m_options.allowed[t]) improved |= Neighbours(t);
         }
+        for (size_t t = 0; t < kFitBands; ++t)
+            if (m_bands[t].Active() && m_options.allowed[t]) SwitchOffIfIdle(t);
     }
 
     // Band s taken out and placed anew where the others leave the largest deviation, the
@@ -116,6 +118,16 @@ public:
         m_sum = sum;
         m_boost = boost;
         m_cost = cost;
+    }
+
+    // A band that does next to nothing is switched off: a band less to explain and to send.
+    void SwitchOffIfIdle(size_t s)
+    {
+        Response flat;
+        flat.fill(0.0);
+        if (!WithinBoost(s, flat)) return;
+        const double cost = CostWith(s, flat);
+        if (cost < m_cost + kWorthwhileDb) Accept(s, FitBand{}, flat, cost);
     }
 
     const std::array<FitBand, kFitBands>& Bands() const { return m_bands; }
