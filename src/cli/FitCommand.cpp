@@ -131,29 +131,6 @@ bool ParseBands(const std::string& text, std::array<bool, kFitBands>& allowed)
     return true;
 }
 
-struct ChannelChoice
-{
-    bool input = false;
-    int index = 0;
-    std::string prefix; // "CH1", as the names start
-};
-
-std::optional<ChannelChoice> ChooseChannel(const std::string& given, const PanelFamily& family,
-                                           std::ostream& err)
-{
-    std::string text = given;
-    if (text.size() > 2 && (text[0] == 'C' || text[0] == 'c') && (text[1] == 'H' || text[1] == 'h'))
-        text.erase(0, 2);
-    const char name = text.size() == 1 ? static_cast<char>(std::toupper(text[0])) : '\0';
-    if (name >= 'A' && name < 'A' + family.inputs)
-        return ChannelChoice{true, name - 'A', std::string("CH") + name};
-    if (name >= '1' && name < '1' + family.outputs)
-        return ChannelChoice{false, name - '1', std::string("CH") + name};
-    err << "vrkctl: --channel is CHA to CH" << char('A' + family.inputs - 1) << " or CH1 to CH"
-        << family.outputs << " on this model\n";
-    return std::nullopt;
-}
-
 // A measurement or target file on the grid; the status when it is refused.
 // `measured` (when given) receives the lowest and highest frequency of the file.
 int ReadCurve(const std::string& path, const char* what, Smoothing smoothing, GridCurve& curve,

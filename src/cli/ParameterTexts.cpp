@@ -5,6 +5,7 @@
 #include "link/HeldChannel.h"
 #include "model/Audio_Data.h"
 
+#include <cctype>
 #include <map>
 #include <memory>
 
@@ -65,6 +66,22 @@ int CompareHeld(const ParameterTexts& sent, const ParameterTexts& held, std::ost
     if (differing == 0) return ok;
     err << "vrkctl: the processor does not hold " << differing << " value(s) sent\n";
     return deviceFailure;
+}
+
+std::optional<ChannelChoice> ChooseChannel(const std::string& given, const PanelFamily& family,
+                                           std::ostream& err)
+{
+    std::string text = given;
+    if (text.size() > 2 && (text[0] == 'C' || text[0] == 'c') && (text[1] == 'H' || text[1] == 'h'))
+        text.erase(0, 2);
+    const char name = text.size() == 1 ? static_cast<char>(std::toupper(text[0])) : '\0';
+    if (name >= 'A' && name < 'A' + family.inputs)
+        return ChannelChoice{true, name - 'A', std::string("CH") + name};
+    if (name >= '1' && name < '1' + family.outputs)
+        return ChannelChoice{false, name - '1', std::string("CH") + name};
+    err << "vrkctl: --channel is CHA to CH" << char('A' + family.inputs - 1) << " or CH1 to CH"
+        << family.outputs << " on this model\n";
+    return std::nullopt;
 }
 
 } // namespace Vrkctl

@@ -1,6 +1,7 @@
 #pragma once
 #include "device/PanelFamily.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -37,5 +38,17 @@ int ListDifferences(const ParameterTexts& a, const ParameterTexts& b, std::ostre
 // the processor holds everything, else 1 (a device failure).
 int CompareHeld(const ParameterTexts& sent, const ParameterTexts& held, std::ostream& out,
                 std::ostream& err);
+
+// The channel of --channel: "CH1", "1", "CHA" or "A", one the model has.
+struct ChannelChoice
+{
+    bool input = false;
+    int index = 0;
+    std::string prefix; // "CH1", as the names start
+};
+
+// The channel `given` names on the model; a name the model lacks is said on err.
+std::optional<ChannelChoice> ChooseChannel(const std::string& given, const PanelFamily& family,
+                                           std::ostream& err);
 
 } // namespace Vrkctl

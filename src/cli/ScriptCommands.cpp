@@ -143,28 +143,10 @@ int Read(const Source& source, const ScriptOptions& options, const PanelFamily& 
                 [&](const CAudio_Data& data) { values = Snapshot(data, family); });
 }
 
-// The channel of --channel: "CH1", "1", "CHA" or "A", one the model has.
-struct ChannelChoice
-{
-    bool input = false;
-    int index = 0;
-    std::string prefix; // "CH1", as the names start
-};
-
 std::optional<ChannelChoice> ChooseChannel(const ScriptOptions& options, const PanelFamily& family,
                                            std::ostream& err)
 {
-    std::string text = Named(options, "--channel").value_or("");
-    if (text.size() > 2 && (text[0] == 'C' || text[0] == 'c') && (text[1] == 'H' || text[1] == 'h'))
-        text.erase(0, 2);
-    const char name = text.size() == 1 ? static_cast<char>(std::toupper(text[0])) : '\0';
-    if (name >= 'A' && name < 'A' + family.inputs)
-        return ChannelChoice{true, name - 'A', std::string("CH") + name};
-    if (name >= '1' && name < '1' + family.outputs)
-        return ChannelChoice{false, name - '1', std::string("CH") + name};
-    err << "vrkctl: --channel is CHA to CH" << char('A' + family.inputs - 1) << " or CH1 to CH"
-        << family.outputs << " on this model\n";
-    return std::nullopt;
+    return Vrkctl::ChooseChannel(Named(options, "--channel").value_or(""), family, err);
 }
 
 // The filter list of --rew, read and taken apart; its notes (what was not taken) go to err.
