@@ -513,10 +513,11 @@ TEST_F(PanelOnSim, APortThatDisappearsEndsTheTransferAndThePanelStaysUsable)
     ASSERT_TRUE(ConnectAndSettle());
     int turns = 0;
     view.whileBusy = [&] {
+        // Each turn waits for its answer, so that on a busy machine the wait limit cannot run
+        // out before the listener tells that the port went away.
         while (panel.IsBusy() && panel.IsConnected()) {
             if (++turns == 10) sim.Unplug();
-            panel.OnPumpTick(Family().pumpTimerId);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            Tick();
         }
     };
     panel.UploadAllPrograms();
