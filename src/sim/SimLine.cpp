@@ -35,12 +35,6 @@ void MakeRaw(int fd)
     }
 }
 
-void Close(int& fd)
-{
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
 } // namespace
 
 CSimLine::CSimLine(const std::vector<Device>& devices)
@@ -75,8 +69,7 @@ bool CSimLine::Start(std::string* error)
     char name[256] = {};
     if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
         return fail(std::string("cannot open a pseudo-terminal: ") + std::strerror(errno));
-    if (::pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0)
-        return fail(std::string("cannot create a pipe: ") + std::strerror(errno));
+    if (!m_worker.OpenPipe(error)) return fail(error ? *error : std::string());
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
@@ -90,33 +83,28 @@ bool CSimLine::Start(std::string* error)
         m_bUnplugged = false;
     }
     m_rx.clear();
-    m_thread = std::thread(&CSimLine::Run, this);
+    m_worker.Start([this] { Run(); });
     return true;
 }
 
 void CSimLine::Stop()
 {
-    if (m_thread.joinable()) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_bStopping = true;
-        }
-        const char wake = 1;
-        [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &wake, 1);
-        m_thread.join();
-    }
+    m_worker.Stop([this] {
+        std::lock_guard lock(m_mutex);
+        m_bStopping = true;
+    });
     CloseDescriptors();
     for (Attached& device : m_devices) {
         device.processor->Stop();
-        Close(device.fd);
+        CloseDescriptor(device.fd);
     }
 }
 
 void CSimLine::CloseDescriptors()
 {
     std::lock_guard lock(m_mutex);
-    for (int* fd : {&m_master, &m_slave, &m_wake[0], &m_wake[1]})
-        Close(*fd);
+    CloseDescriptor(m_master);
+    CloseDescriptor(m_slave);
 }
 
 std::string CSimLine::SlavePath() const
@@ -158,7 +146,7 @@ bool CSimLine::IsUnplugged() const
 void CSimLine::Run()
 {
     for (;;) {
-        std::vector<pollfd> fds = {{m_master, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        std::vector<pollfd> fds = {{m_master, POLLIN, 0}, {m_worker.WakeDescriptor(), POLLIN, 0}};
         std::vector<Attached*> listening;
         for (Attached& device : m_devices) {
             if (device.fd < 0) continue;
@@ -181,7 +169,7 @@ void CSimLine::Run()
         for (size_t i = 0; n > 0 && i < listening.size(); ++i) {
             const short events = fds[2 + i].revents;
             if ((events & (POLLIN | POLLHUP | POLLERR)) && !FromProcessor(*listening[i]))
-                Close(listening[i]->fd);
+                CloseDescriptor(listening[i]->fd);
         }
         if (n > 0 && (fds[0].revents & POLLIN)) {
             uint8_t chunk[512];

@@ -1,5 +1,6 @@
 #pragma once
 #include "sim/SimProcessor.h"
+#include "sim/SimWorker.h"
 
 #include <memory>
 #include <mutex>
@@ -65,8 +66,7 @@ private:
     std::vector<Attached> m_devices;
     int m_master = -1;
     int m_slave = -1;
-    int m_wake[2] = {-1, -1};
-    std::thread m_thread;
+    CSimWorker m_worker;
     std::string m_strSlavePath;
     Bytes m_rx;
     std::chrono::steady_clock::time_point m_lastRx{};

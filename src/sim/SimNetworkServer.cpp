@@ -49,12 +49,6 @@ bool IsQuery(const std::vector<uint8_t>& value)
     return true;
 }
 
-void CloseFd(int& fd)
-{
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
 } // namespace
 
 CSimNetworkServer::CSimNetworkServer(std::string devicePath, Mode mode)
@@ -80,7 +74,7 @@ bool CSimNetworkServer::Start(const std::string& address, int port, std::string*
     Stop();
     auto fail = [&](const std::string& what) {
         if (error) *error = what;
-        CloseFd(m_listen);
+        CloseDescriptor(m_listen);
         return false;
     };
     addrinfo hints{};
@@ -119,28 +113,21 @@ bool CSimNetworkServer::Start(const std::string& address, int port, std::string*
         ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(bound).sin6_port
                                           : reinterpret_cast<const sockaddr_in&>(bound).sin_port);
     m_strAddress = address;
-    if (::pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0)
-        return fail(std::string("cannot create a pipe: ") + std::strerror(errno));
+    if (!m_worker.OpenPipe(error)) return fail(error ? *error : std::string());
     m_bStopping = false;
     m_bDropClient = false;
-    m_thread = std::thread(&CSimNetworkServer::Run, this);
+    m_worker.Start([this] { Run(); });
     return true;
 }
 
 void CSimNetworkServer::Stop()
 {
-    if (m_thread.joinable()) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_bStopping = true;
-        }
-        const char wake = 1;
-        [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &wake, 1);
-        m_thread.join();
-    }
+    m_worker.Stop([this] {
+        std::lock_guard lock(m_mutex);
+        m_bStopping = true;
+    });
     EndClient();
-    for (int* fd : {&m_listen, &m_wake[0], &m_wake[1]})
-        CloseFd(*fd);
+    CloseDescriptor(m_listen);
 }
 
 void CSimNetworkServer::DropClient()
@@ -149,8 +136,7 @@ void CSimNetworkServer::DropClient()
         std::lock_guard lock(m_mutex);
         m_bDropClient = true;
     }
-    const char wake = 1;
-    [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &wake, 1);
+    m_worker.Wake();
 }
 
 int CSimNetworkServer::ClientCount() const
@@ -177,17 +163,13 @@ void CSimNetworkServer::Run()
 {
     for (;;) {
         const bool serving = m_client >= 0;
-        pollfd fds[3] = {{m_wake[0], POLLIN, 0},
+        pollfd fds[3] = {{m_worker.WakeDescriptor(), POLLIN, 0},
                          {serving ? m_client : m_listen, short(POLLIN | POLLRDHUP), 0},
                          {m_device, POLLIN, 0}};
         const int n = ::poll(fds, serving ? 3 : 2, -1);
         if (n < 0 && errno != EINTR) return;
         if (n < 0) continue;
-        if (fds[0].revents) {
-            char drained[16];
-            while (::read(m_wake[0], drained, sizeof drained) > 0) {
-            }
-        }
+        if (fds[0].revents) m_worker.Drain();
         {
             std::lock_guard lock(m_mutex);
             if (m_bStopping) return;
@@ -237,8 +219,8 @@ void CSimNetworkServer::Accept()
 
 void CSimNetworkServer::EndClient()
 {
-    CloseFd(m_client);
-    CloseFd(m_device);
+    CloseDescriptor(m_client);
+    CloseDescriptor(m_device);
 }
 
 bool CSimNetworkServer::FromClient()

@@ -1,5 +1,6 @@
 #pragma once
 #include "link/TelnetCodec.h"
+#include "sim/SimWorker.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -58,8 +59,7 @@ private:
     int m_listen = -1;
     int m_client = -1;
     int m_device = -1;
-    int m_wake[2] = {-1, -1};
-    std::thread m_thread;
+    CSimWorker m_worker;
     CTelnetCodec m_codec{CTelnetCodec::Role::server};
     std::vector<uint8_t> m_settings[Telnet::kPurgeData + 1];
 

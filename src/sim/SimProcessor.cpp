@@ -94,8 +94,7 @@ bool CSimProcessor::Start(std::string* error)
         if (error) *error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
         return false;
     }
-    if (::pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0) {
-        if (error) *error = std::string("cannot create a pipe: ") + std::strerror(errno);
+    if (!m_worker.OpenPipe(error)) {
         CloseDescriptors();
         return false;
     }
@@ -113,22 +112,19 @@ bool CSimProcessor::Start(std::string* error)
     m_bStopping = false;
     m_bUnplugNow = false;
     m_bUnplugged = false;
-    m_thread = std::thread(&CSimProcessor::Run, this);
+    m_worker.Start([this] { Run(); });
     return true;
 }
 
 void CSimProcessor::Stop()
 {
-    if (m_thread.joinable()) {
+    m_worker.Stop([this] {
         {
             std::lock_guard lock(m_mutex);
             m_bStopping = true;
         }
         m_cv.notify_all();
-        const char wake = 1;
-        [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &wake, 1);
-        m_thread.join();
-    }
+    });
     CloseDescriptors();
 }
 
@@ -140,10 +136,8 @@ void CSimProcessor::Unplug()
 void CSimProcessor::UnplugFromThread()
 {
     std::lock_guard lock(m_mutex);
-    for (int* fd : {&m_master, &m_slave}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
+    CloseDescriptor(m_master);
+    CloseDescriptor(m_slave);
     m_bUnplugged = true;
 }
 
@@ -174,10 +168,8 @@ int CSimProcessor::DroppedCount() const
 void CSimProcessor::CloseDescriptors()
 {
     std::lock_guard lock(m_mutex);
-    for (int* fd : {&m_master, &m_slave, &m_wake[0], &m_wake[1]}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
+    CloseDescriptor(m_master);
+    CloseDescriptor(m_slave);
 }
 
 std::string CSimProcessor::SlavePath() const
@@ -340,7 +332,7 @@ std::array<uint8_t, 12> CSimProcessor::LevelsLocked() const
 void CSimProcessor::Run()
 {
     for (;;) {
-        pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        pollfd fds[2] = {{m_master, POLLIN, 0}, {m_worker.WakeDescriptor(), POLLIN, 0}};
         const int n = ::poll(fds, 2, 100);
         {
             std::lock_guard lock(m_mutex);

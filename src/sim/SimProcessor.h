@@ -1,6 +1,7 @@
 #pragma once
 #include "link/Frame.h"
 #include "model/PackedProgram.h"
+#include "sim/SimWorker.h"
 
 #include <array>
 #include <atomic>
@@ -81,7 +82,7 @@ public:
     // Opens a fresh pseudo-terminal and starts answering; false with a text when it cannot.
     bool Start(std::string* error = nullptr);
     void Stop();
-    bool IsRunning() const { return m_thread.joinable(); }
+    bool IsRunning() const { return m_worker.IsRunning(); }
     // The device path a program opens to talk to this processor.
     std::string SlavePath() const;
 
@@ -176,11 +177,10 @@ private:
     const int m_nDeviceId;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_cv;
-    std::thread m_thread;
+    CSimWorker m_worker;
     bool m_bStopping = false;
     int m_master = -1;
     int m_slave = -1;
-    int m_wake[2] = {-1, -1};
     std::string m_strSlavePath;
 
     std::array<PackedProgram, kPrograms + 1> m_programs;
