@@ -1,6 +1,6 @@
 #include "sim/SimLine.h"
 
-#include "link/Frame.h"
+#include "sim/RequestFrames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,15 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kStaleInput = std::chrono::milliseconds(500); // a partial frame left this long
-
-// A frame of the PC starts with A5 and a PC type; the prefix's A5 bytes come before it.
-bool CouldStartRequest(std::span<const uint8_t> rx, size_t at)
-{
-    if (rx[at] != kFrameStart) return false;
-    if (at + 1 < rx.size() && rx[at + 1] != kTypeWrite && rx[at + 1] != kTypeRead) return false;
-    if (at + 4 < rx.size() && (rx[at + 4] < kKindInput || rx[at + 4] > kKindSystem)) return false;
-    return true;
-}
 
 void MakeRaw(int fd)
 {
@@ -199,29 +190,16 @@ bool CSimLine::FromProcessor(Attached& device)
 void CSimLine::RouteFrames()
 {
     for (;;) {
-        size_t start = 0;
-        while (start < m_rx.size() && !CouldStartRequest(m_rx, start))
-            ++start;
-        m_rx.erase(m_rx.begin(), m_rx.begin() + long(start));
-        if (m_rx.size() < size_t(kFrameHeaderSize)) return;
-        const size_t length = size_t(FrameLengthFor(m_rx[8]));
-        if (m_rx.size() < length) {
-            // A long frame may be announced by noise: a good frame further on wins.
-            size_t later = 1;
-            while (later < m_rx.size() &&
-                   !(CouldStartRequest(m_rx, later) && IsGoodFrame(std::span(m_rx).subspan(later))))
-                ++later;
-            if (later == m_rx.size()) return;
-            m_rx.erase(m_rx.begin(), m_rx.begin() + long(later));
-            continue;
+        Bytes frame;
+        switch (TakeRequestFrame(m_rx, frame)) {
+        case RequestTake::wanting:
+            return;
+        case RequestTake::frame:
+            Deliver(frame);
+            break;
+        case RequestTake::badFrame:
+            break; // a broken frame has no address to go to
         }
-        if (!IsGoodFrame(std::span(m_rx).first(length))) {
-            m_rx.erase(m_rx.begin());
-            continue;
-        }
-        const Bytes frame(m_rx.begin(), m_rx.begin() + long(length));
-        m_rx.erase(m_rx.begin(), m_rx.begin() + long(length));
-        Deliver(frame);
     }
 }
 

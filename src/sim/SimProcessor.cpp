@@ -3,6 +3,7 @@
 #include "link/HeldChannel.h"
 #include "model/DataDefine.h"
 #include "sim/ChannelPayload.h"
+#include "sim/RequestFrames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -368,48 +369,17 @@ void CSimProcessor::TakeBytes(const uint8_t* data, size_t size)
     ParseFrames();
 }
 
-namespace {
-
-// A frame of the PC starts with A5 and a PC type; the prefix's A5 bytes come before it.
-bool CouldStartFrame(std::span<const uint8_t> rx, size_t at)
-{
-    if (rx[at] != kFrameStart) return false;
-    if (at + 1 < rx.size() && rx[at + 1] != kTypeWrite && rx[at + 1] != kTypeRead) return false;
-    if (at + 4 < rx.size() && (rx[at + 4] < kKindInput || rx[at + 4] > kKindSystem)) return false;
-    return true;
-}
-
-} // namespace
-
 void CSimProcessor::ParseFrames()
 {
     for (;;) {
-        size_t start = 0;
-        while (start < m_rx.size() && !CouldStartFrame(m_rx, start))
-            ++start;
-        m_rx.erase(m_rx.begin(), m_rx.begin() + long(start));
-        if (m_rx.size() < size_t(kFrameHeaderSize)) return;
-        const size_t length = size_t(FrameLengthFor(m_rx[8]));
-        if (m_rx.size() < length) {
-            // A long frame may be announced by noise: a good frame further on wins.
-            size_t later = 1;
-            while (later < m_rx.size() &&
-                   !(CouldStartFrame(m_rx, later) && IsGoodFrame(std::span(m_rx).subspan(later))))
-                ++later;
-            if (later == m_rx.size()) return;
-            m_rx.erase(m_rx.begin(), m_rx.begin() + long(later));
+        Bytes frame;
+        const RequestTake took = TakeRequestFrame(m_rx, frame);
+        if (took == RequestTake::wanting) return;
+        if (took == RequestTake::badFrame) {
             std::lock_guard lock(m_mutex);
             ++m_nBadFrames;
             continue;
         }
-        if (!IsGoodFrame(std::span(m_rx).first(length))) {
-            m_rx.erase(m_rx.begin());
-            std::lock_guard lock(m_mutex);
-            ++m_nBadFrames;
-            continue;
-        }
-        const Bytes frame(m_rx.begin(), m_rx.begin() + long(length));
-        m_rx.erase(m_rx.begin(), m_rx.begin() + long(length));
         if (LineTime() && !Pause(m_rxLineDone)) return;
         if (std::optional<Answer> answer = Handle(frame)) Send(*answer);
         if (m_bUnplugNow) {
