@@ -1,41 +1,20 @@
-#include "cli/Vrkctl.h"
 #include "measure/Measurement.h"
 #include "model/Audio_Data.h"
 #include "model/DataDefine.h"
 #include "model/TarnQZLinkDoc.h"
 #include "response/Filter.h"
 #include "sim/SimProcessor.h"
+#include "support/FileContents.h"
+#include "support/qt/VrkctlRun.h"
 
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
-#include <sstream>
 
 // vrkctl fit on parameter files and against the simulated processor.
 namespace {
-
-struct Result
-{
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Result Vrkctl(std::vector<std::string> args)
-{
-    std::ostringstream out, err;
-    const int status = Vrkctl::Run(args, out, err);
-    return {status, out.str(), err.str()};
-}
-
-std::string Bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A loudspeaker at 80 dB with a room peak of 6 dB at 100 Hz and one of 5 dB at 1 kHz, as a
 // measurement program writes it: header comments, then "frequency level phase", 1/48 octave.
@@ -73,9 +52,9 @@ protected:
 TEST_F(FitFile, SetsTheBandsAndExportsThePrediction)
 {
     const std::string predicted = Path("predicted.txt");
-    const Result fit =
-        Vrkctl({"fit", file, "--channel", "CH2", "--measurement", measurement, "--range", "40-4000",
-                "--smoothing", "12", "--predicted-out", predicted});
+    const VrkctlResult fit =
+        RunVrkctl({"fit", file, "--channel", "CH2", "--measurement", measurement, "--range",
+                   "40-4000", "--smoothing", "12", "--predicted-out", predicted});
     ASSERT_EQ(fit.status, 0) << fit.err;
     EXPECT_NE(fit.out.find("CH2.eq1: "), std::string::npos) << fit.out;
     EXPECT_NE(fit.out.find("residual before: "), std::string::npos) << fit.out;
@@ -132,29 +111,30 @@ TEST_F(FitFile, ADryRunAndRefusedOptionsLeaveTheFileAlone)
         {{"--target", Path("none.txt")}, 3, "cannot read the target"},
         {{"--channel", "CH9"}, 2, "--channel is CHA to CHD or CH1 to CH8"},
     };
-    const std::string before = Bytes(file);
+    const std::string before = FileContents(file);
     for (const Case& c : cases) {
         std::vector<std::string> args = {"fit", file, "--measurement", measurement};
         if (std::find(c.extra.begin(), c.extra.end(), "--channel") == c.extra.end())
             args.insert(args.end(), {"--channel", "CH1"});
         args.insert(args.end(), c.extra.begin(), c.extra.end());
-        const Result fit = Vrkctl(args);
+        const VrkctlResult fit = RunVrkctl(args);
         SCOPED_TRACE(c.extra[0] + " " + (c.extra.size() > 1 ? c.extra[1] : ""));
         EXPECT_EQ(fit.status, c.status) << fit.err;
         EXPECT_NE(fit.err.find(c.message), std::string::npos) << fit.err;
-        EXPECT_EQ(Bytes(file), before);
+        EXPECT_EQ(FileContents(file), before);
     }
     // Without --range the fit keeps to the measured frequencies: a measurement of 100 to 120 Hz
     // covers too few grid points.
     const std::string narrow = Path("narrow.txt");
     std::ofstream(narrow) << "100 80\n110 81\n120 80\n";
-    const Result covered = Vrkctl({"fit", file, "--channel", "CH1", "--measurement", narrow});
+    const VrkctlResult covered =
+        RunVrkctl({"fit", file, "--channel", "CH1", "--measurement", narrow});
     EXPECT_EQ(covered.status, 2);
     EXPECT_NE(covered.err.find("the measurement covers too little"), std::string::npos)
         << covered.err;
-    const Result missing = Vrkctl({"fit", file, "--channel", "CH1"});
+    const VrkctlResult missing = RunVrkctl({"fit", file, "--channel", "CH1"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(Bytes(file), before);
+    EXPECT_EQ(FileContents(file), before);
 }
 
 TEST(FitOnSim, TheBandsReachTheProcessorAndVerify)
@@ -164,9 +144,9 @@ TEST(FitOnSim, TheBandsReachTheProcessorAndVerify)
     QTemporaryDir dir;
     const std::string measurement = dir.filePath("room.txt").toStdString();
     std::ofstream(measurement) << RoomMeasurement();
-    const Result fit =
-        Vrkctl({"fit", "--port", sim.SlavePath(), "--model", "2400", "--channel", "CH3",
-                "--measurement", measurement, "--range", "40-400", "--bands", "2-3"});
+    const VrkctlResult fit =
+        RunVrkctl({"fit", "--port", sim.SlavePath(), "--model", "2400", "--channel", "CH3",
+                   "--measurement", measurement, "--range", "40-400", "--bands", "2-3"});
     ASSERT_EQ(fit.status, 0) << fit.err;
     EXPECT_NE(fit.out.find("the processor holds them all"), std::string::npos) << fit.out;
     EXPECT_EQ(fit.out.find("CH3.eq1:"), std::string::npos) << fit.out;

@@ -1,16 +1,15 @@
-#include "cli/Vrkctl.h"
 #include "model/Audio_Data.h"
 #include "model/TarnQZLinkDoc.h"
 #include "response/Filter.h"
 #include "sim/SimProcessor.h"
+#include "support/FileContents.h"
 #include "support/FileFaults.h"
 #include "support/FilterLists.h"
+#include "support/qt/VrkctlRun.h"
 
 #include <QTemporaryDir>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -19,26 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result
-{
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Result Vrkctl(std::vector<std::string> args)
-{
-    std::ostringstream out, err;
-    const int status = Vrkctl::Run(args, out, err);
-    return {status, out.str(), err.str()};
-}
-
-std::string Bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The value a show prints for a name, or "(missing)".
 std::string Shown(const std::string& out, const std::string& name)
@@ -100,31 +79,31 @@ TEST_F(ScriptedFile, TypedValuesBecomeTheEditorsStepsAndShowBack)
         {"CH1.name=Sub L", "CH1.name", "Sub L"},
     };
     for (const Case& c : cases) {
-        const Result set = Vrkctl({"set", "-q", file, c.pair});
+        const VrkctlResult set = RunVrkctl({"set", "-q", file, c.pair});
         ASSERT_EQ(set.status, 0) << c.pair << ": " << set.err;
-        EXPECT_EQ(Shown(Vrkctl({"show", file}).out, c.name), c.shown) << c.pair;
+        EXPECT_EQ(Shown(RunVrkctl({"show", file}).out, c.name), c.shown) << c.pair;
     }
     // A Q sets the bandwidth step the Q table gives; a distance converts at 21 C.
-    ASSERT_EQ(Vrkctl({"set", file, "CHA.eq1.q=1.414", "CHA.delay=30cm"}).status, 0);
-    const std::string out = Vrkctl({"show", file}).out;
+    ASSERT_EQ(RunVrkctl({"set", file, "CHA.eq1.q=1.414", "CHA.delay=30cm"}).status, 0);
+    const std::string out = RunVrkctl({"show", file}).out;
     EXPECT_EQ(Shown(out, "CHA.eq1.bw"), "1.01");
     EXPECT_EQ(Shown(out, "CHA.delay"), "0.882");
 
     // Octaves and Q of one band in one call: the Q as show prints the octaves' step is that step.
-    ASSERT_EQ(Vrkctl({"set", file, "CHB.eq1.bw=1.39", "CHB.eq1.q=0.999"}).status, 0);
-    EXPECT_EQ(Shown(Vrkctl({"show", file}).out, "CHB.eq1.bw"), "1.39");
+    ASSERT_EQ(RunVrkctl({"set", file, "CHB.eq1.bw=1.39", "CHB.eq1.q=0.999"}).status, 0);
+    EXPECT_EQ(Shown(RunVrkctl({"show", file}).out, "CHB.eq1.bw"), "1.39");
 }
 
 TEST_F(ScriptedFile, ShowListsEveryNameOfTheModelInOrder)
 {
-    const Result text = Vrkctl({"show", file, "--model", "2400"});
+    const VrkctlResult text = RunVrkctl({"show", file, "--model", "2400"});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out.rfind("CHA.name=", 0), 0u);
     EXPECT_EQ(Shown(text.out, "CHC.gain"), "(missing)");
     EXPECT_EQ(Shown(text.out, "CH5.gain"), "(missing)");
     EXPECT_LT(text.out.find("CHB.eq6.bypass="), text.out.find("CH1.name="));
     EXPECT_LT(text.out.find("CH4.lp.bypass="), text.out.find("CH4.src="));
-    const Result json = Vrkctl({"show", file, "--format", "json"});
+    const VrkctlResult json = RunVrkctl({"show", file, "--format", "json"});
     ASSERT_EQ(json.status, 0);
     EXPECT_EQ(json.out.rfind("{\n  \"CHA.name\": ", 0), 0u) << json.out.substr(0, 80);
     EXPECT_NE(json.out.find("\"CH8.limit.release\": \"2X\""), std::string::npos);
@@ -132,7 +111,7 @@ TEST_F(ScriptedFile, ShowListsEveryNameOfTheModelInOrder)
 
 TEST_F(ScriptedFile, RefusedPairsNameTheRangeAndLeaveTheFileAlone)
 {
-    const std::string before = Bytes(file);
+    const std::string before = FileContents(file);
     struct Case
     {
         const char* pair;
@@ -157,17 +136,17 @@ TEST_F(ScriptedFile, RefusedPairsNameTheRangeAndLeaveTheFileAlone)
     };
     for (const Case& c : cases) {
         // A good pair beside the refused one is not written either.
-        const Result r = Vrkctl({"set", file, "CH2.gain=-3", c.pair});
+        const VrkctlResult r = RunVrkctl({"set", file, "CH2.gain=-3", c.pair});
         EXPECT_EQ(r.status, 2) << c.pair;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(Bytes(file), before) << c.pair;
+        EXPECT_EQ(FileContents(file), before) << c.pair;
     }
     // Octaves and a Q of another step for one band contradict each other.
-    const Result r = Vrkctl({"set", file, "CH2.eq1.bw=0.84", "CH2.eq1.q=2.0"});
+    const VrkctlResult r = RunVrkctl({"set", file, "CH2.eq1.bw=0.84", "CH2.eq1.q=2.0"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("CH2.eq1.q=2.0: not the Q of CH2.eq1.bw=0.84 (1.693)"), std::string::npos)
         << r.err;
-    EXPECT_EQ(Bytes(file), before);
+    EXPECT_EQ(FileContents(file), before);
 }
 
 // Every value of a set at a random step of its range, names of letters, marks and Latin-1.
@@ -224,21 +203,21 @@ TEST_F(ScriptedFile, SetReplacesTheFileWholeThroughALinkOrNotAtAll)
     const std::string link = Path("current.dia48");
     fs::create_symlink(file, link);
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    ASSERT_EQ(Vrkctl({"set", "-q", link, "CHA.gain=-3"}).status, 0);
+    ASSERT_EQ(RunVrkctl({"set", "-q", link, "CHA.gain=-3"}).status, 0);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::status(file).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(Shown(Vrkctl({"show", file}).out, "CHA.gain"), "-3.0");
+    EXPECT_EQ(Shown(RunVrkctl({"show", file}).out, "CHA.gain"), "-3.0");
 
-    const std::string before = Bytes(file);
-    Result r{};
+    const std::string before = FileContents(file);
+    VrkctlResult r{};
     {
         const FileSizeLimit limit(100);
-        r = Vrkctl({"set", "-q", link, "CHA.gain=-6"});
+        r = RunVrkctl({"set", "-q", link, "CHA.gain=-6"});
     }
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "MusicFile Write Error\nCannot write " + link + ": File too large\n");
-    EXPECT_EQ(Bytes(file), before);
+    EXPECT_EQ(FileContents(file), before);
 }
 
 TEST(ScriptedRoundTrip, ShowHandedBackToSetChangesNothing)
@@ -254,52 +233,47 @@ TEST(ScriptedRoundTrip, ShowHandedBackToSetChangesNothing)
             Randomise(doc.Data(), random);
             ASSERT_EQ(doc.SaveParameterFile(path), CTarnQZLinkDoc::FileStatus::ok);
         }
-        const Result shown = Vrkctl({"show", file + extension});
+        const VrkctlResult shown = RunVrkctl({"show", file + extension});
         ASSERT_EQ(shown.status, 0) << shown.err;
         std::vector<std::string> args = {"set", file + extension};
         std::istringstream lines(shown.out);
         for (std::string line; std::getline(lines, line);)
             args.push_back(line);
 
-        const std::string before = Bytes(file + extension);
-        const Result set = Vrkctl(args);
+        const std::string before = FileContents(file + extension);
+        const VrkctlResult set = RunVrkctl(args);
         ASSERT_EQ(set.status, 0) << k << ": " << set.err.substr(0, 400);
         EXPECT_EQ(set.out, "set " + std::to_string(args.size() - 2) + " value(s) in " + file +
                                extension + ": nothing changed\n");
-        EXPECT_EQ(Bytes(file + extension), before) << k;
-        EXPECT_EQ(Vrkctl({"show", file + extension}).out, shown.out) << k;
+        EXPECT_EQ(FileContents(file + extension), before) << k;
+        EXPECT_EQ(RunVrkctl({"show", file + extension}).out, shown.out) << k;
 
         args[1] = other;
-        const Result copied = Vrkctl(args);
+        const VrkctlResult copied = RunVrkctl(args);
         ASSERT_EQ(copied.status, 0) << k << ": " << copied.err.substr(0, 400);
-        EXPECT_EQ(Vrkctl({"show", other}).out, shown.out) << k;
+        EXPECT_EQ(RunVrkctl({"show", other}).out, shown.out) << k;
     }
 }
 
 TEST_F(ScriptedFile, DiffListsTheDifferingNames)
 {
     const std::string other = Path("other.dia48");
-    ASSERT_EQ(Vrkctl({"show", file}).status, 0);
+    ASSERT_EQ(RunVrkctl({"show", file}).status, 0);
     std::filesystem::copy_file(file, other);
-    EXPECT_EQ(Vrkctl({"diff", file, other}).status, 0);
-    ASSERT_EQ(Vrkctl({"set", other, "CH2.gain=-3", "CHA.eq2.freq=250"}).status, 0);
-    const Result r = Vrkctl({"diff", file, other});
+    EXPECT_EQ(RunVrkctl({"diff", file, other}).status, 0);
+    ASSERT_EQ(RunVrkctl({"set", other, "CH2.gain=-3", "CHA.eq2.freq=250"}).status, 0);
+    const VrkctlResult r = RunVrkctl({"diff", file, other});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "CHA.eq2.freq: " + Shown(Vrkctl({"show", file}).out, "CHA.eq2.freq") +
+    EXPECT_EQ(r.out, "CHA.eq2.freq: " + Shown(RunVrkctl({"show", file}).out, "CHA.eq2.freq") +
                          " -> 250\nCH2.gain: 0.0 -> -3.0\n");
-    EXPECT_EQ(Vrkctl({"diff", file, Path("missing.dia48")}).status, 2);
-}
-
-void Write(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
+    EXPECT_EQ(RunVrkctl({"diff", file, Path("missing.dia48")}).status, 2);
 }
 
 TEST_F(ScriptedFile, AFilterListGoesIntoAChannelAndComesBackTheSame)
 {
     const std::string list = Path("room.txt");
-    Write(list, kSevenFilterList);
-    const Result set = Vrkctl({"set", file, "--rew", list, "--channel", "CH2"});
+    PutFile(list, kSevenFilterList);
+    const VrkctlResult set = RunVrkctl({"set", file, "--rew", list, "--channel", "CH2"});
     ASSERT_EQ(set.status, 0) << set.err;
     EXPECT_NE(set.err.find("Filter 2: gain 20.0 dB is out of range; taken as 15.0 dB"),
               std::string::npos)
@@ -307,7 +281,7 @@ TEST_F(ScriptedFile, AFilterListGoesIntoAChannelAndComesBackTheSame)
     EXPECT_NE(set.err.find("Filter 7: more than six filters; not taken"), std::string::npos)
         << set.err;
     EXPECT_EQ(set.out, "took 6 filter(s) into CH2 in " + file + "\n");
-    const std::string shown = Vrkctl({"show", file}).out;
+    const std::string shown = RunVrkctl({"show", file}).out;
     EXPECT_EQ(Shown(shown, "CH2.eq2.gain"), "15.0");
     EXPECT_EQ(Shown(shown, "CH2.eq3.type"), "Lo_Shf");
     EXPECT_EQ(Shown(shown, "CH2.eq4.slope"), "6");
@@ -315,17 +289,17 @@ TEST_F(ScriptedFile, AFilterListGoesIntoAChannelAndComesBackTheSame)
     EXPECT_EQ(Shown(shown, "CH1.eq1.freq"), "1000") << "another channel";
 
     // Written out, taken into a second file's CHA: the same steps, named the same.
-    const Result exported = Vrkctl({"show", file, "--format", "rew", "--channel", "2"});
+    const VrkctlResult exported = RunVrkctl({"show", file, "--format", "rew", "--channel", "2"});
     ASSERT_EQ(exported.status, 0) << exported.err;
     EXPECT_NE(exported.out.find("Filter 2: ON PK Fc 120 Hz Gain 15.0 dB Q "), std::string::npos)
         << exported.out;
     const std::string other = Path("other.dia48");
     std::filesystem::copy_file(file, other);
-    Write(list, exported.out);
-    const Result again = Vrkctl({"set", other, "--rew", list, "--channel", "cha"});
+    PutFile(list, exported.out);
+    const VrkctlResult again = RunVrkctl({"set", other, "--rew", list, "--channel", "cha"});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.err, "");
-    const std::string copied = Vrkctl({"show", other}).out;
+    const std::string copied = RunVrkctl({"show", other}).out;
     for (const char* field : {"type", "freq", "bw", "gain", "slope", "bypass"})
         for (int n = 1; n <= 6; ++n) {
             const std::string suffix = ".eq" + std::to_string(n) + "." + field;
@@ -335,9 +309,9 @@ TEST_F(ScriptedFile, AFilterListGoesIntoAChannelAndComesBackTheSame)
 
 TEST_F(ScriptedFile, AFilterListNeedsAChannelOfTheModelAndAReadableFile)
 {
-    const std::string before = Bytes(file);
+    const std::string before = FileContents(file);
     const std::string list = Path("room.txt");
-    Write(list, kSevenFilterList);
+    PutFile(list, kSevenFilterList);
     struct Case
     {
         std::vector<std::string> args;
@@ -353,9 +327,9 @@ TEST_F(ScriptedFile, AFilterListNeedsAChannelOfTheModelAndAReadableFile)
         {{"show", file, "--rew", list, "--channel", "CH1"}, 2},
     };
     for (const Case& c : cases) {
-        const Result r = Vrkctl(c.args);
+        const VrkctlResult r = RunVrkctl(c.args);
         EXPECT_EQ(r.status, c.status) << c.args.back() << ": " << r.err;
-        EXPECT_EQ(Bytes(file), before);
+        EXPECT_EQ(FileContents(file), before);
     }
 }
 
@@ -369,29 +343,30 @@ protected:
 
 TEST_F(ScriptedOnSim, SetOnThePortIsVerifiedAndShowsBack)
 {
-    const Result set = Vrkctl({"set", "--port", sim.SlavePath(), "--model", "2400", "CH2.gain=-6",
-                               "CHA.eq3.freq=315", "CH1.hp.family=ButtWorth", "CH3.mute=yes"});
+    const VrkctlResult set =
+        RunVrkctl({"set", "--port", sim.SlavePath(), "--model", "2400", "CH2.gain=-6",
+                   "CHA.eq3.freq=315", "CH1.hp.family=ButtWorth", "CH3.mute=yes"});
     ASSERT_EQ(set.status, 0) << set.err;
     EXPECT_NE(set.out.find("the processor holds them all"), std::string::npos);
-    const Result show = Vrkctl({"show", "--port", sim.SlavePath(), "--model", "2400"});
+    const VrkctlResult show = RunVrkctl({"show", "--port", sim.SlavePath(), "--model", "2400"});
     ASSERT_EQ(show.status, 0) << show.err;
     EXPECT_EQ(Shown(show.out, "CH2.gain"), "-6.0");
     EXPECT_EQ(Shown(show.out, "CHA.eq3.freq"), "315");
     EXPECT_EQ(Shown(show.out, "CH1.hp.family"), "ButtWorth");
     EXPECT_EQ(Shown(show.out, "CH3.mute"), "yes");
 
-    const Result refused =
-        Vrkctl({"set", "--port", sim.SlavePath(), "--model", "2400", "CH2.gain=1", "CH2.gain=99"});
+    const VrkctlResult refused = RunVrkctl(
+        {"set", "--port", sim.SlavePath(), "--model", "2400", "CH2.gain=1", "CH2.gain=99"});
     EXPECT_EQ(refused.status, 2);
-    const Result after = Vrkctl({"show", "--port", sim.SlavePath(), "--model", "2400"});
+    const VrkctlResult after = RunVrkctl({"show", "--port", sim.SlavePath(), "--model", "2400"});
     EXPECT_EQ(Shown(after.out, "CH2.gain"), "-6.0");
 }
 
 TEST_F(ScriptedOnSim, AFilterListReachesTheProcessor)
 {
     const std::string list = dir.filePath("room.txt").toStdString();
-    Write(list, kSevenFilterList);
-    const Result set = Vrkctl(
+    PutFile(list, kSevenFilterList);
+    const VrkctlResult set = RunVrkctl(
         {"set", "--port", sim.SlavePath(), "--model", "2400", "--rew", list, "--channel", "CH3"});
     ASSERT_EQ(set.status, 0) << set.err;
     EXPECT_NE(set.out.find("the processor holds them all"), std::string::npos) << set.out;
@@ -421,9 +396,9 @@ TEST_F(ScriptedOnSim, AFilterListSwitchingABandOffVerifies)
         PackedProgram state = sim.Program(0);
         state.m_outputs[0].m_bands[2].m_nGain = 104; // -19.6 dB, playing
         sim.SetProgram(0, state);
-        Write(list, text);
-        const Result set = Vrkctl({"set", "--port", sim.SlavePath(), "--model", "2400", "--rew",
-                                   list, "--channel", "CH1"});
+        PutFile(list, text);
+        const VrkctlResult set = RunVrkctl({"set", "--port", sim.SlavePath(), "--model", "2400",
+                                            "--rew", list, "--channel", "CH1"});
         EXPECT_EQ(set.status, 0) << text << set.out << set.err;
         EXPECT_EQ(set.out.find(" -> "), std::string::npos) << set.out;
         EXPECT_NE(set.out.find("the processor holds them all"), std::string::npos) << set.out;
@@ -438,18 +413,18 @@ TEST_F(ScriptedOnSim, SwitchedOffSectionsArriveFlatAndVerify)
 {
     const std::string file = dir.filePath("flat.dia24").toStdString();
     ASSERT_EQ(CTarnQZLinkDoc().SaveParameterFile(file), CTarnQZLinkDoc::FileStatus::ok);
-    const Result set =
-        Vrkctl({"set", file, "CH1.hp.freq=80", "CH1.hp.bypass=yes", "CH1.lp.freq=8000",
-                "CH1.lp.bypass=yes", "CH2.eq1.gain=6", "CH2.eq1.bypass=yes"});
+    const VrkctlResult set =
+        RunVrkctl({"set", file, "CH1.hp.freq=80", "CH1.hp.bypass=yes", "CH1.lp.freq=8000",
+                   "CH1.lp.bypass=yes", "CH2.eq1.gain=6", "CH2.eq1.bypass=yes"});
     ASSERT_EQ(set.status, 0) << set.err;
-    const Result put =
-        Vrkctl({"put", "--port", sim.SlavePath(), "--model", "2400", "--verify", file});
+    const VrkctlResult put =
+        RunVrkctl({"put", "--port", sim.SlavePath(), "--model", "2400", "--verify", file});
     EXPECT_EQ(put.status, 0) << put.out << put.err;
     const PackedProgram held = sim.Program(0);
     EXPECT_EQ(held.m_outputs[0].m_nHighPassFreq, 20);
     EXPECT_EQ(held.m_outputs[0].m_nLowPassFreq, 20000);
     EXPECT_EQ(held.m_outputs[1].m_bands[0].m_nGain, 300);
-    const Result show = Vrkctl({"show", "--port", sim.SlavePath(), "--model", "2400"});
+    const VrkctlResult show = RunVrkctl({"show", "--port", sim.SlavePath(), "--model", "2400"});
     EXPECT_EQ(Shown(show.out, "CH1.hp.bypass"), "yes");
     EXPECT_EQ(Shown(show.out, "CH1.lp.bypass"), "yes");
 }
@@ -461,7 +436,7 @@ TEST(ScriptedVerify, ALostWriteIsReportedAndACleanWritePasses)
     QTemporaryDir dir;
     const std::string file = dir.filePath("venue.dia24").toStdString();
     ASSERT_EQ(CTarnQZLinkDoc().SaveParameterFile(file), CTarnQZLinkDoc::FileStatus::ok);
-    ASSERT_EQ(Vrkctl({"set", file, "CH1.gain=-6"}).status, 0);
+    ASSERT_EQ(RunVrkctl({"set", file, "CH1.gain=-6"}).status, 0);
     struct Case
     {
         std::vector<std::string> args; // after --port DEV --model 2400
@@ -492,7 +467,7 @@ TEST(ScriptedVerify, ALostWriteIsReportedAndACleanWritePasses)
         sim->SetFaults(faults);
         std::vector<std::string> args = {c.args[0], "--port", sim->SlavePath(), "--model", "2400"};
         args.insert(args.end(), c.args.begin() + 1, c.args.end());
-        const Result r = Vrkctl(args);
+        const VrkctlResult r = RunVrkctl(args);
         EXPECT_EQ(r.status, c.status) << what << ": " << r.err;
         EXPECT_EQ(sim->DroppedCount(), c.dropWrite ? 1 : 0) << what;
         if (!c.line) {

@@ -1,26 +1,11 @@
-#include "cli/Vrkctl.h"
 #include "sim/SimLine.h"
+#include "support/qt/VrkctlRun.h"
 
 #include <gtest/gtest.h>
-#include <sstream>
 
 // vrkctl in-process, with the panel's real session, against three simulated processors on one
 // line, reaching them one device id at a time: open with an id, talk, close, open with the next.
 namespace {
-
-struct Result
-{
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Result Vrkctl(std::vector<std::string> args)
-{
-    std::ostringstream out, err;
-    const int status = Vrkctl::Run(args, out, err, false);
-    return {status, out.str(), err.str()};
-}
 
 struct OnTheLine
 {
@@ -43,19 +28,19 @@ TEST(VrkctlOnALine, EachIdReachesItsOwnProcessorAndNoOther)
         std::vector<std::string> args = {
             command, "--port", line.SlavePath(), "--id", std::to_string(d.id), "--model", d.model};
         args.insert(args.end(), rest.begin(), rest.end());
-        return Vrkctl(args);
+        return RunVrkctl(args);
     };
 
     constexpr int kProgram = 6;
     for (const OnTheLine& d : kLine) {
         if (d.id == 1) continue;
-        const Result stored =
+        const VrkctlResult stored =
             device("store", d, {std::to_string(kProgram), "Id " + std::to_string(d.id)});
         ASSERT_EQ(stored.status, 0) << d.id << ": " << stored.err;
     }
     for (const OnTheLine& d : kLine) {
         if (d.id == 1) continue;
-        const Result info = device("info", d, {});
+        const VrkctlResult info = device("info", d, {});
         ASSERT_EQ(info.status, 0) << d.id << ": " << info.err;
         EXPECT_NE(info.out.find("model: " + std::string(d.model) + "\n"), std::string::npos)
             << info.out;
@@ -69,7 +54,7 @@ TEST(VrkctlOnALine, EachIdReachesItsOwnProcessorAndNoOther)
     EXPECT_EQ(line.Processor(1)->Program(kProgram).m_strName, "Program 06");
 
     // An id no processor on the line has: nothing answers.
-    const Result absent = device("info", OnTheLine{7, 0, "2400"}, {});
+    const VrkctlResult absent = device("info", OnTheLine{7, 0, "2400"}, {});
     EXPECT_EQ(absent.status, 1);
     EXPECT_NE(absent.err.find("Nothing answered on " + line.SlavePath() + ", device id 7."),
               std::string::npos)

@@ -1,32 +1,20 @@
 #include "device/PanelLogic.h"
 #include "device/PasswordFile.h"
 #include "model/TarnQZLinkDoc.h"
+#include "support/FileContents.h"
 #include "support/FileFaults.h"
 #include "support/qt/RecordingView.h"
 
 #include <QTemporaryDir>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <sys/stat.h>
 
 // The password file and the panel's saves when something else than a good file is in the way.
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Put(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 class PanelFiles : public ::testing::Test
 {
@@ -47,7 +35,7 @@ TEST_F(PanelFiles, ASaveThatCannotBeFinishedKeepsTheOldFileAndSaysWhichAndWhy)
 {
     const std::string path = Path("show.dia48");
     ASSERT_EQ(doc.SaveParameterFile(path), CTarnQZLinkDoc::FileStatus::ok);
-    const std::string old = Contents(path);
+    const std::string old = FileContents(path);
     doc.Data().Output(3).SetGain(250);
     view.files.push_back(path);
     {
@@ -56,7 +44,7 @@ TEST_F(PanelFiles, ASaveThatCannotBeFinishedKeepsTheOldFileAndSaysWhichAndWhy)
     }
     EXPECT_EQ(view.MessageTexts(), std::vector<std::string>{"MusicFile Write Error\nCannot write " +
                                                             path + ": File too large"});
-    EXPECT_EQ(Contents(path), old);
+    EXPECT_EQ(FileContents(path), old);
 }
 
 constexpr const char* kInForce = "; the default password is in force until a new one is set";
@@ -78,10 +66,10 @@ class PasswordFileInTheWay : public PanelFiles, public ::testing::WithParamInter
 TEST_P(PasswordFileInTheWay, TheDefaultIsInForceAndTheOperatorIsToldOnce)
 {
     const InTheWay& c = GetParam();
-    Put(Path("other"), "another file");
+    PutFile(Path("other"), "another file");
     c.make(PasswordPath());
     const fs::file_type type = fs::symlink_status(PasswordPath()).type();
-    const std::string before = type == fs::file_type::regular ? Contents(PasswordPath()) : "";
+    const std::string before = type == fs::file_type::regular ? FileContents(PasswordPath()) : "";
 
     panel.LoadOrCreatePasswordFile(dir.path().toStdString());
     EXPECT_EQ(panel.Password(), CPanelLogic::kDefaultPassword);
@@ -89,7 +77,7 @@ TEST_P(PasswordFileInTheWay, TheDefaultIsInForceAndTheOperatorIsToldOnce)
                                                             c.notice + kInForce});
     EXPECT_EQ(fs::symlink_status(PasswordPath()).type(), type);
     if (type == fs::file_type::regular) {
-        EXPECT_EQ(Contents(PasswordPath()), before);
+        EXPECT_EQ(FileContents(PasswordPath()), before);
     }
 
     RecordingView nextView;
@@ -100,7 +88,7 @@ TEST_P(PasswordFileInTheWay, TheDefaultIsInForceAndTheOperatorIsToldOnce)
     EXPECT_TRUE(panel.OpensLock(CPanelLogic::kDefaultPassword));
     EXPECT_EQ(panel.SetPassword("Abc1"), c.writeFailure == nullptr);
     EXPECT_EQ(panel.Password(), "Abc1");
-    EXPECT_EQ(Contents(Path("other")), "another file");
+    EXPECT_EQ(FileContents(Path("other")), "another file");
     if (c.writeFailure) {
         EXPECT_EQ(panel.PasswordWriteFailure(),
                   "Cannot write " + PasswordPath() + ": " + c.writeFailure);
@@ -129,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // A length byte of 9 with two characters after it.
                       InTheWay{"Damaged",
                                [](const std::string& p) {
-                                   Put(p, "\x09"
-                                          "ab");
+                                   PutFile(p, "\x09"
+                                              "ab");
                                },
                                " is damaged", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -7,11 +7,11 @@
 #include "editors/Fader.h"
 #include "editors/TabbedEditorWindow.h"
 #include "model/Audio_Data.h"
+#include "support/qt/FaderArrows.h"
 #include "support/qt/PanelTestDir.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -189,23 +189,8 @@ TEST(FaderTest, ClicksWithinThePauseAreTakenOnePerPause)
     std::vector<int> steps;
     QObject::connect(fader, &CFader::StepChanged,
                      [&steps](int step, int) { steps.push_back(step); });
-    QStyleOptionSlider option;
-    option.initFrom(fader);
-    option.orientation = Qt::Vertical;
-    option.minimum = fader->minimum();
-    option.maximum = fader->maximum();
-    option.sliderPosition = fader->sliderPosition();
-    option.sliderValue = fader->value();
-    option.singleStep = 1;
-    option.pageStep = fader->pageStep();
-    const QPoint up =
-        fader->style()
-            ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, fader)
-            .center();
-    const QPoint down =
-        fader->style()
-            ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, fader)
-            .center();
+    const QPoint up = FaderArrowRect(*fader, QStyle::SC_ScrollBarSubLine).center();
+    const QPoint down = FaderArrowRect(*fader, QStyle::SC_ScrollBarAddLine).center();
 
     // Three clicks 30 ms apart: the first steps at once, two wait.
     QTest::mouseClick(fader, Qt::LeftButton, {}, up);

@@ -10,10 +10,10 @@
 #include "model/Audio_Data.h"
 #include "model/TarnQZLinkDoc.h"
 #include "platform/FileDialog.h"
+#include "support/qt/FaderArrows.h"
 
 #include <QDir>
 #include <QStyle>
-#include <QStyleOptionSlider>
 
 // Whatever replaces the working set (a file, a recall, a connect, the A/B comparison, undo and
 // redo), the open editors show the new values: the next click steps from them.
@@ -49,18 +49,7 @@ protected:
     static void ClickUpArrow(CFader* fader)
     {
         ASSERT_NE(fader, nullptr);
-        QStyleOptionSlider option;
-        option.initFrom(fader);
-        option.orientation = Qt::Vertical;
-        option.minimum = fader->minimum();
-        option.maximum = fader->maximum();
-        option.sliderPosition = fader->sliderPosition();
-        option.sliderValue = fader->value();
-        option.singleStep = fader->singleStep();
-        option.pageStep = fader->pageStep();
-        option.subControls = QStyle::SC_All;
-        const QRect arrow = fader->style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                                           QStyle::SC_ScrollBarSubLine, fader);
+        const QRect arrow = FaderArrowRect(*fader, QStyle::SC_ScrollBarSubLine);
         ASSERT_TRUE(arrow.isValid());
         fader->EndLinePause(); // the pause after an earlier step is over
         QTest::mouseClick(fader, Qt::LeftButton, {}, arrow.center());

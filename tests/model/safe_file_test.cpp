@@ -1,13 +1,12 @@
 #include "model/SafeFile.h"
+#include "support/FileContents.h"
 #include "support/FileFaults.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -16,17 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Put(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 FileWriteStatus Save(const std::string& path, const std::string& text)
 {
@@ -67,10 +55,10 @@ protected:
 
 TEST_F(SafeFile, ReplacesTheWholeFileKeepingItsModeAndLeavesNothingElse)
 {
-    Put(Path("a.dat48"), "an older and longer content");
+    PutFile(Path("a.dat48"), "an older and longer content");
     ::chmod(Path("a.dat48").c_str(), 0640);
     ASSERT_TRUE(Save(Path("a.dat48"), "new").ok);
-    EXPECT_EQ(Contents(Path("a.dat48")), "new");
+    EXPECT_EQ(FileContents(Path("a.dat48")), "new");
     EXPECT_EQ(ModeOf(Path("a.dat48")), 0640u);
     EXPECT_EQ(Names(), std::set<std::string>{"a.dat48"});
 
@@ -79,13 +67,13 @@ TEST_F(SafeFile, ReplacesTheWholeFileKeepingItsModeAndLeavesNothingElse)
     ASSERT_TRUE(Save(Path("b.dat48"), "").ok);
     ::umask(mask);
     EXPECT_EQ(ModeOf(Path("b.dat48")), 0644u);
-    EXPECT_EQ(Contents(Path("b.dat48")), "");
+    EXPECT_EQ(FileContents(Path("b.dat48")), "");
 }
 
 TEST_F(SafeFile, WritesThroughLinksAndTheLinksStayLinks)
 {
     fs::create_directory(Path("real"));
-    Put(Path("real/a.dat48"), "old");
+    PutFile(Path("real/a.dat48"), "old");
     ::chmod(Path("real/a.dat48").c_str(), 0604);
     fs::create_symlink("real/a.dat48", Path("near"));
     fs::create_symlink(Path("near"), Path("far")); // a link to a link
@@ -97,15 +85,15 @@ TEST_F(SafeFile, WritesThroughLinksAndTheLinksStayLinks)
     EXPECT_TRUE(fs::is_symlink(Path("far")));
     EXPECT_TRUE(fs::is_symlink(Path("near")));
     EXPECT_TRUE(fs::is_symlink(Path("dangling")));
-    EXPECT_EQ(Contents(Path("real/a.dat48")), "through two links");
+    EXPECT_EQ(FileContents(Path("real/a.dat48")), "through two links");
     EXPECT_EQ(ModeOf(Path("real/a.dat48")), 0604u);
-    EXPECT_EQ(Contents(Path("real/new.dat48")), "created at the target");
+    EXPECT_EQ(FileContents(Path("real/new.dat48")), "created at the target");
     EXPECT_EQ(Names(), (std::set<std::string>{"real", "near", "far", "dangling"}));
 }
 
 TEST_F(SafeFile, APrivateFileIsNeverWrittenThroughALinkAndIsOwnerOnly)
 {
-    Put(Path("other"), "someone else's file");
+    PutFile(Path("other"), "someone else's file");
     ::chmod(Path("other").c_str(), 0644);
     fs::create_symlink("other", Path("sn.dia"));
     const std::string text = "x";
@@ -114,16 +102,16 @@ TEST_F(SafeFile, APrivateFileIsNeverWrittenThroughALinkAndIsOwnerOnly)
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(DescribeWriteFailure(Path("sn.dia"), refused),
               "Cannot write " + Path("sn.dia") + ": Is a symbolic link");
-    EXPECT_EQ(Contents(Path("other")), "someone else's file");
+    EXPECT_EQ(FileContents(Path("other")), "someone else's file");
     EXPECT_EQ(ModeOf(Path("other")), 0644u);
     EXPECT_TRUE(fs::is_symlink(Path("sn.dia")));
 
-    Put(Path("own.dia"), "old");
+    PutFile(Path("own.dia"), "old");
     ::chmod(Path("own.dia").c_str(), 0666);
     ASSERT_TRUE(
         WriteFileAtomically(Path("own.dia"), text.data(), text.size(), PrivateFileWrite{}).ok);
     EXPECT_EQ(ModeOf(Path("own.dia")), 0600u);
-    EXPECT_EQ(Contents(Path("own.dia")), "x");
+    EXPECT_EQ(FileContents(Path("own.dia")), "x");
 }
 
 struct Fault
@@ -141,7 +129,7 @@ class SafeFileFaults : public SafeFile, public ::testing::WithParamInterface<Fau
 TEST_P(SafeFileFaults, LeaveTheOldFileAsItWasAndSayWhy)
 {
     const Fault& fault = GetParam();
-    Put(Path("keep.dat48"), std::string(64, 'k'));
+    PutFile(Path("keep.dat48"), std::string(64, 'k'));
     fault.prepare(m_dir.string());
     const std::set<std::string> before = Names();
 
@@ -155,7 +143,7 @@ TEST_P(SafeFileFaults, LeaveTheOldFileAsItWasAndSayWhy)
     EXPECT_FALSE(status.ok);
     EXPECT_EQ(DescribeWriteFailure(Path(fault.target), status),
               "Cannot write " + Path(fault.target) + ": " + fault.reason);
-    EXPECT_EQ(Contents(Path("keep.dat48")), std::string(64, 'k'));
+    EXPECT_EQ(FileContents(Path("keep.dat48")), std::string(64, 'k'));
     EXPECT_EQ(Names(), before);
 }
 
@@ -173,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
               [](const std::string& dir) { ::mkfifo((dir + "/pipe.dat48").c_str(), 0644); },
               "pipe.dat48", "Is not a regular file"},
         Fault{"FileWhereTheDirectoryShouldBe",
-              [](const std::string& dir) { Put(dir + "/plain", "a file"); }, "plain/a.dat48",
+              [](const std::string& dir) { PutFile(dir + "/plain", "a file"); }, "plain/a.dat48",
               "Not a directory"},
         Fault{"LinkLoop",
               [](const std::string& dir) {
@@ -199,7 +187,7 @@ TEST_F(SafeFile, AFullDiskLeavesTheOldFileAsItWas)
     const FileWriteStatus status = Save(path, std::string(8 * 1024, 'n'));
     EXPECT_FALSE(status.ok);
     EXPECT_EQ(status.reason, "No space left on device");
-    EXPECT_EQ(Contents(path), old);
+    EXPECT_EQ(FileContents(path), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(mountPoint), fs::directory_iterator()), 2);
 }
 

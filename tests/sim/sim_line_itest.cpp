@@ -6,10 +6,10 @@
 #include "link/Frame.h"
 #include "link/LinkNotifications.h"
 #include "link/ParameterMessages.h"
-#include "link/SerialEx.h"
 #include "model/Audio_Data.h"
 #include "sim/SimFaultSwitches.h"
 #include "sim/SimLine.h"
+#include "support/SessionLink.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -18,57 +18,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// Writes a message as the session does and hunts the next answer frame as the session does.
-class Link
-{
-public:
-    explicit Link(const std::string& path)
-    {
-        EXPECT_EQ(m_port.Open(path), SerialResult::kSuccess);
-        EXPECT_EQ(m_port.Setup(9600), SerialResult::kSuccess);
-    }
-
-    void Send(const MessagePtr& message)
-    {
-        static constexpr uint8_t prefix[] = {0xFF, 0xA5, 0xA5};
-        m_port.Write(prefix, sizeof prefix, nullptr, 150);
-        m_port.Write(message->Bytes(), size_t(message->Length()), nullptr, 150);
-    }
-
-    Bytes Ask(const MessagePtr& message)
-    {
-        Send(message);
-        return NextAnswer();
-    }
-
-    Bytes NextAnswer()
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < until) {
-            for (size_t i = 0; i + 1 < m_rx.size(); ++i) {
-                if (m_rx[i] != 0xFF || m_rx[i + 1] != kFrameStart) continue;
-                const size_t start = i + 1;
-                if (m_rx.size() - start < size_t(kFrameHeaderSize)) break;
-                const size_t length = size_t(FrameLengthFor(m_rx[start + 8]));
-                if (m_rx.size() - start < length) break;
-                const Bytes frame(m_rx.begin() + long(start), m_rx.begin() + long(start + length));
-                m_rx.erase(m_rx.begin(), m_rx.begin() + long(start + length));
-                return frame;
-            }
-            uint8_t chunk[150];
-            size_t n = 0;
-            m_port.Read(chunk, sizeof chunk, &n, 80);
-            m_rx.insert(m_rx.end(), chunk, chunk + n);
-            if (n == 0) m_port.WaitEvent(20);
-        }
-        return {};
-    }
-
-private:
-    CSerialEx m_port;
-    Bytes m_rx;
-};
 
 // The line: three processors, two models.
 struct OnTheLine
@@ -120,7 +69,7 @@ protected:
 TEST_F(SimLineTest, EachProcessorAnswersOnlyItsOwnFramesAndReportsItsOwnModel)
 {
     for (const OnTheLine& d : kLine) {
-        Link link(line.SlavePath()); // opened with this id, closed after it
+        SessionLink link(line.SlavePath()); // opened with this id, closed after it
         Pc pc(d.id);
         // Two level polls in a row, then the processor's identification comes unasked.
         for (int poll = 0; poll < 3; ++poll) {
@@ -143,7 +92,7 @@ TEST_F(SimLineTest, EachProcessorAnswersOnlyItsOwnFramesAndReportsItsOwnModel)
 TEST_F(SimLineTest, EachProcessorKeepsItsOwnPrograms)
 {
     constexpr int kProgram = 4, kOutput = 3;
-    Link link(line.SlavePath());
+    SessionLink link(line.SlavePath());
     for (const OnTheLine& d : kLine) {
         Pc pc(d.id);
         pc.set.Output(kOutput).SetGain(100 + d.id);
@@ -163,7 +112,7 @@ TEST_F(SimLineTest, EachProcessorKeepsItsOwnPrograms)
 
 TEST_F(SimLineTest, AFrameForAnAbsentIdGetsNoAnswer)
 {
-    Link link(line.SlavePath());
+    SessionLink link(line.SlavePath());
     Pc absent(7), present(5);
     link.Send(BuildLevelPoll(absent.set));
     // The next answer on the line is the one to the frame written after it.
@@ -183,7 +132,7 @@ TEST_F(SimLineTest, AFaultNamingAnIdStrikesOnlyThatProcessor)
     for (const OnTheLine& d : kLine)
         line.Processor(d.id)->SetFaults(plan.For(d.id).faults);
 
-    Link link(line.SlavePath());
+    SessionLink link(line.SlavePath());
     for (const OnTheLine& d : kLine) {
         Pc pc(d.id);
         const Bytes first = link.Ask(BuildLevelPoll(pc.set));
@@ -210,7 +159,7 @@ TEST_F(SimLineTest, AFaultNamingAnIdStrikesOnlyThatProcessor)
 TEST_F(SimLineTest, AnUnpluggedProcessorLeavesTheOthersAnswering)
 {
     line.Processor(2)->SetFaults(SimFaults{.unplugAfterFrames = 0});
-    Link link(line.SlavePath());
+    SessionLink link(line.SlavePath());
     Pc two(2), five(5);
     link.Send(BuildLevelPoll(two.set));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);

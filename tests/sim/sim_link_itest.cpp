@@ -5,55 +5,16 @@
 #include "link/Frame.h"
 #include "link/LinkNotifications.h"
 #include "link/ParameterMessages.h"
-#include "link/SerialEx.h"
 #include "model/Audio_Data.h"
 #include "sim/ChannelPayload.h"
 #include "sim/SimProcessor.h"
+#include "support/SessionLink.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// Writes a message as the session does and hunts the processor's answer as the session does.
-class Link
-{
-public:
-    explicit Link(const std::string& path)
-    {
-        EXPECT_EQ(m_port.Open(path), SerialResult::kSuccess);
-        EXPECT_EQ(m_port.Setup(9600), SerialResult::kSuccess);
-    }
-
-    Bytes Ask(const MessagePtr& message)
-    {
-        static constexpr uint8_t prefix[] = {0xFF, 0xA5, 0xA5};
-        m_port.Write(prefix, sizeof prefix, nullptr, 150);
-        m_port.Write(message->Bytes(), size_t(message->Length()), nullptr, 150);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        Bytes rx;
-        while (std::chrono::steady_clock::now() < until) {
-            uint8_t chunk[150];
-            size_t n = 0;
-            m_port.Read(chunk, sizeof chunk, &n, 80);
-            rx.insert(rx.end(), chunk, chunk + n);
-            for (size_t i = 0; i + 1 < rx.size(); ++i) {
-                if (rx[i] != 0xFF || rx[i + 1] != kFrameStart) continue;
-                const Bytes frame(rx.begin() + long(i + 1), rx.end());
-                if (frame.size() >= size_t(kFrameHeaderSize) &&
-                    frame.size() >= size_t(FrameLengthFor(frame[8])))
-                    return Bytes(frame.begin(), frame.begin() + FrameLengthFor(frame[8]));
-            }
-            if (n == 0) m_port.WaitEvent(20);
-        }
-        return {};
-    }
-
-private:
-    CSerialEx m_port;
-};
 
 class SimulatorAndLink : public ::testing::Test
 {
@@ -83,7 +44,7 @@ protected:
 
 TEST_F(SimulatorAndLink, StoredChannelsComeBackByteForByteInAnUpload)
 {
-    Link link(sim.SlavePath());
+    SessionLink link(sim.SlavePath());
     set.Output(3).SetGain(250);
     set.Output(3).SetDelay(100);
     set.Output(3).SetName("Bass");
@@ -113,7 +74,7 @@ TEST_F(SimulatorAndLink, StoredChannelsComeBackByteForByteInAnUpload)
 
 TEST_F(SimulatorAndLink, SettingsLevelsAndIdentificationAreTakenByThePc)
 {
-    Link link(sim.SlavePath());
+    SessionLink link(sim.SlavePath());
     Take(link.Ask(BuildSystemRead(set, kSystemProgramName, 0)));
     EXPECT_EQ(names[0], "NewProgram");
     Take(link.Ask(BuildSystemRead(set, kSystemInformation, 0)));
