@@ -1,6 +1,7 @@
 // Cost of the response graph: a full repaint of the overview with all 12 channels shown at
 // 1000 x 400 pixels into an off-screen image (the 12 channel curves computed on the way), and
 // one drag step of a band (its section recalculated, the plot redrawn).
+#include "WidgetBenchMain.h"
 #include "model/Audio_Data.h"
 #include "response/Filter.h"
 #include "response/graph/FStatic.h"
@@ -79,10 +80,5 @@ BENCHMARK(BandDragStep)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

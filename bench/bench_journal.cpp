@@ -2,6 +2,7 @@
 // snapshot handed to the writer (the working set serialised, both comparison slots, the compare
 // with the last bytes, the handover under the writer's lock); it must stay well under 1 ms.
 // Off the GUI thread: one journal file written safely (new file, flushed, renamed over).
+#include "WidgetBenchMain.h"
 #include "app/CompareSlots.h"
 #include "app/DevicePanel.h"
 #include "app/PanelJournal.h"
@@ -71,10 +72,5 @@ BENCHMARK(JournalFileWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

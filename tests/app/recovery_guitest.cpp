@@ -156,6 +156,19 @@ protected:
             WriteFileAtomically((Folder() / name).string(), bytes.data(), bytes.size());
     }
 
+    // A run of the program whose two tuned panels were journalled before it crashed. Returns
+    // what each panel showed.
+    std::vector<Shown> CrashAfterTuningTwoPanels()
+    {
+        auto run = std::make_unique<ProgramRun>(m_dir.path());
+        std::vector<Shown> tuned = TuneTwoPanels(*run);
+        for (CDevicePanel* panel : run->Panels())
+            JournalOf(*panel).WriteNow();
+        run->recovery->Store().Writer().Flush();
+        Crash(run);
+        return tuned;
+    }
+
     PanelTestDir m_dir;
     QString m_previousSettings;
 };
@@ -202,12 +215,7 @@ TEST_F(Recovery, AnEditIsJournalledAfterTheQuietTimeAndACleanCloseRemovesIt)
 
 TEST_F(Recovery, TwoPanelsComeBackAfterACrashAsTheyWereAndOffline)
 {
-    auto run = std::make_unique<ProgramRun>(m_dir.path());
-    const std::vector<Shown> tuned = TuneTwoPanels(*run);
-    for (CDevicePanel* panel : run->Panels())
-        JournalOf(*panel).WriteNow();
-    run->recovery->Store().Writer().Flush();
-    Crash(run);
+    const std::vector<Shown> tuned = CrashAfterTuningTwoPanels();
     ASSERT_EQ(Journals().size(), 2u);
 
     CMessageBoxRecorder boxes;
@@ -259,14 +267,7 @@ TEST_F(Recovery, TheAnswerOrTheCommandLineDecidesAndEitherWayTheJournalsGo)
         {"--discard-recovery", RecoveryChoice::discard, IDYES, false, 0},
     };
     for (const Case& c : cases) {
-        {
-            auto run = std::make_unique<ProgramRun>(m_dir.path());
-            TuneTwoPanels(*run);
-            for (CDevicePanel* panel : run->Panels())
-                JournalOf(*panel).WriteNow();
-            run->recovery->Store().Writer().Flush();
-            Crash(run);
-        }
+        CrashAfterTuningTwoPanels();
         CMessageBoxRecorder boxes;
         boxes.SetAnswer(c.answer);
         ProgramRun next(m_dir.path());
@@ -281,14 +282,7 @@ TEST_F(Recovery, TheAnswerOrTheCommandLineDecidesAndEitherWayTheJournalsGo)
 
 TEST_F(Recovery, ADamagedJournalIsLeftOutWithANote)
 {
-    {
-        auto run = std::make_unique<ProgramRun>(m_dir.path());
-        TuneTwoPanels(*run);
-        for (CDevicePanel* panel : run->Panels())
-            JournalOf(*panel).WriteNow();
-        run->recovery->Store().Writer().Flush();
-        Crash(run);
-    }
+    CrashAfterTuningTwoPanels();
     // The second panel's journal cut in half, as a disk failing under it might leave it.
     const auto journals = Journals();
     ASSERT_EQ(journals.size(), 2u);
@@ -398,15 +392,7 @@ bool WaitUntil(const std::function<bool()>& done)
 // journals and brings both panels back with their values.
 TEST_F(Recovery, TheProgramKilledAfterRecoveringLeavesBothPanelsForTheNextStart)
 {
-    std::vector<Shown> tuned;
-    {
-        auto run = std::make_unique<ProgramRun>(m_dir.path());
-        tuned = TuneTwoPanels(*run);
-        for (CDevicePanel* panel : run->Panels())
-            JournalOf(*panel).WriteNow();
-        run->recovery->Store().Writer().Flush();
-        Crash(run);
-    }
+    const std::vector<Shown> tuned = CrashAfterTuningTwoPanels();
     const auto crashed = Journals();
     ASSERT_EQ(crashed.size(), 2u);
 
