@@ -1,6 +1,7 @@
 #include "link/PortDiagnosis.h"
 
 #include "link/NetworkPort.h"
+#include "link/Serial.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -143,6 +144,24 @@ std::string PortOpenAdvice(const std::string& devicePath, int error)
     default:
         return devicePath + ": " + std::strerror(error);
     }
+}
+
+std::string Rs485Advice(const std::string& devicePath, int error)
+{
+    if (IsNetworkPortName(devicePath))
+        return "No RS-485 mode on a network port: the device server at " + devicePath +
+               " drives its own line; connect without RS-485";
+    if (error == ENOTTY || error == EINVAL || error == ENOTSUP)
+        return "RS-485 mode cannot be set on " + devicePath +
+               ": its driver does not support it; an adapter that switches direction by itself "
+               "needs no RS-485 mode, connect without it";
+    return "RS-485 mode cannot be set on " + devicePath + ": " + std::strerror(error);
+}
+
+std::string PortOpenAdvice(const std::string& devicePath, const CSerial& port)
+{
+    const int error = SerialResult::ToErrno(port.GetLastError());
+    return port.Rs485Refused() ? Rs485Advice(devicePath, error) : PortOpenAdvice(devicePath, error);
 }
 
 std::string NoPortsAdvice()

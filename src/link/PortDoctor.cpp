@@ -209,8 +209,7 @@ bool CPortDoctor::Open(const std::string& path)
 {
     if (m_port.IsOpen()) return true;
     if (m_port.Open(path, 0, 0, true) != SerialResult::kSuccess) {
-        const std::string advice =
-            PortOpenAdvice(path, SerialResult::ToErrno(m_port.GetLastError()));
+        const std::string advice = PortOpenAdvice(path, m_port);
         Say(false, advice.empty() ? "cannot open " + path : advice);
         return false;
     }
@@ -222,7 +221,8 @@ bool CPortDoctor::Open(const std::string& path)
         return false;
     }
     if (!m_port.IsNetwork())
-        Say(true, "opened " + path + " at 9600 baud, 8 data bits, no parity, 1 stop bit");
+        Say(true, "opened " + path + " at 9600 baud, 8 data bits, no parity, 1 stop bit" +
+                      (m_port.Rs485Requested() ? ", RS-485 mode (RTS on while sending)" : ""));
     else if (ParseNetworkPortName(path)->kind == NetworkPortName::Kind::telnet)
         Say(true, "connected to " + path +
                       "; the device server took 9600 baud, 8 data bits, no parity, 1 stop bit");

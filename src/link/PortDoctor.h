@@ -69,6 +69,9 @@ public:
 
     explicit CPortDoctor(Report report) : m_report(std::move(report)) {}
 
+    // Whether the port is opened in the kernel's RS-485 mode (see CSerial::SetRs485).
+    void SetRs485(bool enable) { m_port.RequestRs485(enable); }
+
     // The bytes sent and what came back go to the observer too (nullptr: nowhere).
     void SetFrameObserver(IFrameObserver* observer) { m_pObserver = observer; }
 

@@ -112,9 +112,15 @@ long CSerial::Fail(long result, const char* trace)
 long CSerial::Open(const std::string& path, unsigned inQueue, unsigned outQueue, bool overlapped)
 {
     if (IsOpen()) return Fail(kAlreadyOpen, "CSerial::Open - Port already opened\n");
+    m_bRs485Refused = false;
     if ((inQueue || outQueue) && (inQueue < 16 || outQueue < 16))
         return Fail(kInvalidArgument, "CSerial::Open - Unable to setup the COM-port\n");
     if (IsNetworkPortName(path)) {
+        // The device server drives its own line; nothing here can switch its transceiver.
+        if (m_bRs485Requested) {
+            m_bRs485Refused = true;
+            return Fail(FromErrno(ENOTSUP), "CSerial::Open - A network port has no RS-485 mode\n");
+        }
         if (const long result = OpenNetwork(path)) return result;
         m_bOverlapped = overlapped;
         SetMask(EEventBreak | EEventError | EEventRecv);
@@ -166,6 +172,13 @@ long CSerial::Open(const std::string& path, unsigned inQueue, unsigned outQueue,
         if (::tcsetattr(fd, TCSANOW, &tio) != 0)
             Trace("CSerial::Open - Unable to set default communication configuration.\n");
     }
+    if (m_bRs485Requested) {
+        if (const long result = SetRs485(true)) {
+            m_bRs485Refused = true;
+            CSerial::Close();
+            return m_lLastError = result;
+        }
+    }
     return Succeed();
 }
 
@@ -200,6 +213,7 @@ long CSerial::Close()
     if (m_pNetwork) {
         m_pNetwork.reset(); // closes the connection
     } else {
+        RestoreRs485();
         ::ioctl(m_hFile, TIOCNXCL);
         ::close(m_hFile);
     }
@@ -208,6 +222,47 @@ long CSerial::Close()
     m_bModemLines = false;
     m_bCounters = false;
     return Succeed();
+}
+
+long CSerial::SetRs485(bool enable)
+{
+    if (!IsOpen()) return Fail(kNotOpen, "CSerial::SetRs485 - Device is not opened\n");
+    if (m_pNetwork)
+        return Fail(FromErrno(ENOTSUP), "CSerial::SetRs485 - A network port has no RS-485 mode\n");
+    if (!enable) {
+        if (m_pRs485Before && ::ioctl(m_hFile, TIOCSRS485, m_pRs485Before.get()) != 0)
+            return Fail(FromErrno(errno), "CSerial::SetRs485 - Unable to set the RS-485 mode\n");
+        m_pRs485Before.reset();
+        return Succeed();
+    }
+    serial_rs485 now{};
+    if (::ioctl(m_hFile, TIOCGRS485, &now) != 0)
+        return Fail(FromErrno(errno), "CSerial::SetRs485 - Unable to read the RS-485 mode\n");
+    // The transceiver talks while RTS is up and listens after; the bus is half-duplex, so the
+    // port would only hear its own bytes while sending.
+    constexpr uint32_t kOnSend = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+    serial_rs485 wanted = now;
+    wanted.flags |= kOnSend;
+    wanted.flags &= ~uint32_t(SER_RS485_RTS_AFTER_SEND | SER_RS485_RX_DURING_TX);
+    if (::ioctl(m_hFile, TIOCSRS485, &wanted) != 0)
+        return Fail(FromErrno(errno), "CSerial::SetRs485 - Unable to set the RS-485 mode\n");
+    if (!m_pRs485Before) m_pRs485Before = std::make_unique<serial_rs485>(now);
+    // A driver may drop what it cannot do without a word: what it took is read back.
+    serial_rs485 taken{};
+    if (::ioctl(m_hFile, TIOCGRS485, &taken) != 0 || (taken.flags & kOnSend) != kOnSend) {
+        RestoreRs485();
+        return Fail(FromErrno(EINVAL),
+                    "CSerial::SetRs485 - The driver does not raise RTS while sending\n");
+    }
+    return Succeed();
+}
+
+void CSerial::RestoreRs485()
+{
+    if (!m_pRs485Before || m_hFile < 0 || m_pNetwork) return;
+    if (::ioctl(m_hFile, TIOCSRS485, m_pRs485Before.get()) != 0)
+        Trace("CSerial::Close - Unable to put back the RS-485 mode\n");
+    m_pRs485Before.reset();
 }
 
 bool CSerial::ReadSettings(termios& tio, const char* name)

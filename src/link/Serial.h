@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 class CNetworkLine;
+struct serial_rs485;
 
 // A serial port on termios. Every operation returns a result code (SerialResult: 0 success, a
 // named code, or an operating-system error) and keeps it as the last error; none throws.
@@ -111,6 +112,20 @@ public:
     // Whether the port is a network connection.
     bool IsNetwork() const { return m_pNetwork != nullptr; }
 
+    // The kernel's RS-485 mode, for a native UART that drives its bus transceiver from RTS:
+    // on, RTS is raised while the port sends and dropped after, and the port does not hear its
+    // own bytes; off, the mode as the device had it before. A driver without
+    // the mode (a pseudo-terminal, the UARTs of most USB adapters) answers an error (ENOTTY,
+    // EINVAL), as does a driver that does not take it whole; a network port has no such mode.
+    // Close puts back the mode the device had.
+    long SetRs485(bool enable);
+    // Whether every following Open sets the RS-485 mode; an Open where it cannot be set fails
+    // and closes the device again, since the bus would not work without it.
+    void RequestRs485(bool enable) { m_bRs485Requested = enable; }
+    bool Rs485Requested() const { return m_bRs485Requested; }
+    // Whether the last Open failed on the RS-485 mode (its result says why).
+    bool Rs485Refused() const { return m_bRs485Refused; }
+
 protected:
     // Called after the owner has taken input, so that a listener may wait for more.
     virtual void OnInputConsumed() {}
@@ -137,6 +152,8 @@ private:
     bool ReadSettings(struct termios& tio, const char* name);
     long WaitFor(short events, int64_t deadlineMs);
     long OpenNetwork(const std::string& name);
+    // Puts back the RS-485 settings the device had before SetRs485 changed them.
+    void RestoreRs485();
     // One read() or write() on the device or the network line.
     ssize_t ReadSome(uint8_t* bytes, size_t size);
     ssize_t WriteSome(const uint8_t* bytes, size_t size);
@@ -155,4 +172,8 @@ private:
     std::mutex m_counterMutex;
     unsigned m_nPendingErrors = 0;
     std::unique_ptr<CNetworkLine> m_pNetwork;
+    bool m_bRs485Requested = false;
+    bool m_bRs485Refused = false;
+    // The RS-485 settings the device had before SetRs485 changed them; nothing while unchanged.
+    std::unique_ptr<serial_rs485> m_pRs485Before;
 };

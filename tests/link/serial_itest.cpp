@@ -1,10 +1,12 @@
 #include "link/CommandPort.h"
+#include "link/PortDiagnosis.h"
 #include "link/Serial.h"
 #include "link/SerialWnd.h"
 #include "support/PostedMessages.h"
 #include "support/PtyPair.h"
 #include "support/TraceCapture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -241,6 +243,59 @@ TEST_F(SerialPort, WaitEventReportsReceivedCharactersAndTimesOut)
     EXPECT_EQ(port.WaitEvent(CSerial::kInfinite), kSuccess);
     EXPECT_EQ(port.GetEventType(), unsigned(CSerial::EEventRecv));
     EXPECT_EQ(port.GetEventType(), 0u); // cleared
+}
+
+// The kernel's RS-485 mode asked of a device whose driver has none (a pseudo-terminal, as most
+// USB adapters) fails the open with why, since the bus would not work; a network port has no
+// such mode at all. The link's own port (with its listener) is the one that opens.
+TEST_F(SerialPort, AnRs485ModeTheDeviceCannotTakeFailsTheOpenWithWhy)
+{
+    const std::string path = pty.SlavePath();
+    const std::string network = "tcp://127.0.0.1:9";
+    struct Case
+    {
+        std::string path;
+        std::vector<int> errors; // the errors a driver without the mode may answer
+        std::string advice;
+    };
+    const Case cases[] = {
+        {path,
+         {ENOTTY, EINVAL},
+         "RS-485 mode cannot be set on " + path +
+             ": its driver does not support it; an adapter that switches direction by itself "
+             "needs no RS-485 mode, connect without it"},
+        {network,
+         {ENOTSUP},
+         "No RS-485 mode on a network port: the device server at " + network +
+             " drives its own line; connect without RS-485"},
+    };
+    for (const Case& c : cases) {
+        PostedMessages owner;
+        CCommandPort port;
+        port.RequestRs485(true);
+        const long result = port.Open(c.path, &owner);
+        ASSERT_TRUE(IsOsError(result)) << c.path;
+        EXPECT_NE(std::find(c.errors.begin(), c.errors.end(), ToErrno(result)), c.errors.end())
+            << c.path << ": " << Describe(result);
+        EXPECT_FALSE(port.IsOpen()) << c.path;
+        EXPECT_FALSE(port.IsListening()) << c.path;
+        EXPECT_TRUE(port.Rs485Refused()) << c.path;
+        EXPECT_EQ(PortOpenAdvice(c.path, port), c.advice);
+    }
+
+    // The refused open let the device go: without the mode it opens, and the mode asked of the
+    // open port fails the same way and leaves it open and working.
+    CCommandPort port;
+    PostedMessages owner;
+    ASSERT_EQ(port.Open(path, &owner), kSuccess);
+    EXPECT_FALSE(port.Rs485Refused());
+    EXPECT_TRUE(IsOsError(port.SetRs485(true)));
+    EXPECT_TRUE(traces.Contains("CSerial::SetRs485 - Unable to read the RS-485 mode\n"));
+    EXPECT_EQ(port.SetRs485(false), kSuccess); // nothing was changed: nothing to put back
+    const Bytes frame = {0xFF, 0xA5, 0x51};
+    EXPECT_EQ(port.Write(frame.data(), frame.size(), nullptr, 150), kSuccess);
+    EXPECT_EQ(pty.ReadMaster(frame.size()), frame);
+    EXPECT_EQ(port.Close(), kSuccess);
 }
 
 class Listener : public SerialPort
