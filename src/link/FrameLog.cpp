@@ -1,5 +1,6 @@
 #include "link/FrameLog.h"
 
+#include "link/Frame.h"
 #include "link/FrameSummary.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 
 namespace {
 constexpr size_t kSummaryColumns = 40;
+constexpr size_t kAddressByte = 2; // the processor's address, in both directions
 } // namespace
 
 std::string FormatFrameLogLine(const FrameLogLine& line)
@@ -15,11 +17,13 @@ std::string FormatFrameLogLine(const FrameLogLine& line)
     char time[32];
     std::snprintf(time, sizeof time, "%6lld.%03lld", static_cast<long long>(ms / 1000),
                   static_cast<long long>(ms % 1000));
+    char device[16] = "id   -";
+    if (line.deviceId > 0) std::snprintf(device, sizeof device, "id %3d", line.deviceId);
     const char* direction = line.direction == FrameDirection::sent ? "send" : "recv";
     // Summaries are padded so that the bytes of most lines start in one column.
     std::string summary = line.summary;
     if (summary.size() < kSummaryColumns) summary.resize(kSummaryColumns, ' ');
-    return std::string(time) + "  " + direction + "  " + summary + "  " + line.hex;
+    return std::string(time) + "  " + device + "  " + direction + "  " + summary + "  " + line.hex;
 }
 
 FrameLogLine CFrameLog::LineOf(const FrameEvent& event,
@@ -31,6 +35,11 @@ FrameLogLine CFrameLog::LineOf(const FrameEvent& event,
     line.bad = event.fault != FrameFault::none;
     const auto frame = event.bytes.subspan(std::min(event.frameOffset, event.bytes.size()));
     line.levels = !line.bad && IsLevelTraffic(frame);
+    // Garbage and the rest of a read hold no address; a frame dropped for its check or end
+    // byte still names the processor it claims to come from.
+    const bool isFrame = event.fault != FrameFault::garbage && event.fault != FrameFault::trailing;
+    if (isFrame && frame.size() > kAddressByte && frame[0] == kFrameStart)
+        line.deviceId = frame[kAddressByte];
     line.summary = SummarizeEvent(event);
     line.hex = HexBytes(event.bytes);
     return line;
@@ -43,10 +52,16 @@ void CFrameLog::OnFrame(const FrameEvent& event)
 
 bool CFrameLogBook::Add(FrameLogLine line)
 {
+    if (line.deviceId > 0) m_devicesSeen.insert(line.deviceId);
     if (m_bPaused || m_limit == 0 || (line.levels && !m_bShowLevels)) return false;
     if (m_lines.size() >= m_limit) m_lines.pop_front();
     m_lines.push_back(std::move(line));
-    return true;
+    return Shows(m_lines.back());
+}
+
+bool CFrameLogBook::Shows(const FrameLogLine& line) const
+{
+    return m_nDeviceFilter == kAllDevices || line.deviceId == m_nDeviceFilter;
 }
 
 void CFrameLogBook::SetShowLevels(bool show)
@@ -62,6 +77,6 @@ std::string CFrameLogBook::Text() const
 {
     std::string text;
     for (const FrameLogLine& line : m_lines)
-        text += FormatFrameLogLine(line) + '\n';
+        if (Shows(line)) text += FormatFrameLogLine(line) + '\n';
     return text;
 }

@@ -1,3 +1,4 @@
+#include "link/Frame.h"
 #include "link/FrameLog.h"
 #include "link/FrameSummary.h"
 #include "link/ParameterMessages.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,13 +178,101 @@ TEST(FrameLog, TurnsEventsIntoLinesOfTimeDirectionSummaryAndBytes)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[0].levels);
     EXPECT_FALSE(lines[0].bad);
-    EXPECT_EQ(FormatFrameLogLine(lines[0]), "    12.345  send  read levels                         "
-                                            "      FF A5 A5 A5 A2 01 00 03 03 00 00 08 00 00 00 00 "
-                                            "00 00 00 00 AB AA");
+    EXPECT_EQ(FormatFrameLogLine(lines[0]),
+              "    12.345  id   1  send  read levels                         "
+              "      FF A5 A5 A5 A2 01 00 03 03 00 00 08 00 00 00 00 "
+              "00 00 00 00 AB AA");
     EXPECT_TRUE(lines[1].bad);
     EXPECT_FALSE(lines[1].levels);
     EXPECT_EQ(FormatFrameLogLine(lines[1]),
-              "    12.400  recv  garbage dropped (1 byte)                  13");
+              "    12.400  id   -  recv  garbage dropped (1 byte)                  13");
+}
+
+// The id is the frame's address byte whichever way it goes, also for a frame dropped for its
+// check byte; bytes that are no frame belong to no device.
+TEST(FrameLog, EachLineNamesTheDeviceIdOfItsFrame)
+{
+    CAudio_Data set;
+    set.SetAddress(7);
+    const auto read = BuildSystemRead(set, kSystemDelayUnit, 0);
+    Bytes sent(kWritePrefix.begin(), kWritePrefix.end());
+    sent.insert(sent.end(), read->Frame().begin(), read->Frame().end());
+    const auto answer = [](uint8_t address) {
+        const auto message = BuildFrame({kTypeAck, address, 0, kKindSystem, 0, 0}, {});
+        return Bytes(message->Frame().begin(), message->Frame().end());
+    };
+    Bytes badCheck = answer(3);
+    badCheck[9] ^= 0x01;
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        FrameDirection direction;
+        size_t frameOffset;
+        FrameFault fault;
+        int deviceId;
+        const char* column;
+    };
+    const Case cases[] = {
+        {"sent after its prefix", sent, FrameDirection::sent, kWritePrefix.size(), FrameFault::none,
+         7, "  id   7  send  "},
+        {"received", answer(250), FrameDirection::received, 0, FrameFault::none, 250,
+         "  id 250  recv  "},
+        {"bad check byte", badCheck, FrameDirection::received, 0, FrameFault::badCheck, 3,
+         "  id   3  recv  "},
+        {"garbage",
+         {0xA5, 0x53, 0x09},
+         FrameDirection::received,
+         0,
+         FrameFault::garbage,
+         0,
+         "  id   -  recv  "},
+        {"after a frame", answer(4), FrameDirection::received, 0, FrameFault::trailing, 0,
+         "  id   -  recv  "},
+    };
+    for (const Case& c : cases) {
+        FrameEvent event;
+        event.direction = c.direction;
+        event.bytes = c.bytes;
+        event.frameOffset = c.frameOffset;
+        event.fault = c.fault;
+        const FrameLogLine line = CFrameLog::LineOf(event, event.time);
+        EXPECT_EQ(line.deviceId, c.deviceId) << c.name;
+        EXPECT_EQ(FormatFrameLogLine(line).substr(10, 16), c.column) << c.name;
+    }
+}
+
+FrameLogLine LineOfDevice(int deviceId, const std::string& summary, bool levels = false)
+{
+    FrameLogLine line = Line(summary, levels);
+    line.deviceId = deviceId;
+    return line;
+}
+
+// A filter shows one processor's lines (and the text export holds those, with their id); the
+// lines of the others stay kept and come back with every device; every id offered counts as
+// seen, also a hidden poll's.
+TEST(FrameLogBook, ADeviceFilterShowsOneProcessorsLinesAndKeepsTheOthers)
+{
+    CFrameLogBook book;
+    EXPECT_TRUE(book.Add(LineOfDevice(1, "one")));
+    EXPECT_TRUE(book.Add(LineOfDevice(0, "garbage")));
+    EXPECT_FALSE(book.Add(LineOfDevice(5, "poll", true)));
+    book.SetDeviceFilter(2);
+    EXPECT_FALSE(book.Add(LineOfDevice(1, "one again")));
+    EXPECT_TRUE(book.Add(LineOfDevice(2, "two")));
+    EXPECT_EQ(book.DevicesSeen(), (std::set<int>{1, 2, 5}));
+    EXPECT_EQ(Summaries(book), (std::vector<std::string>{"one", "garbage", "one again", "two"}));
+    EXPECT_EQ(book.Text(), FormatFrameLogLine(book.Lines().back()) + "\n");
+    EXPECT_NE(book.Text().find("  id   2  recv  two"), std::string::npos) << book.Text();
+
+    book.SetDeviceFilter(CFrameLogBook::kAllDevices);
+    std::string all;
+    for (const FrameLogLine& line : book.Lines())
+        all += FormatFrameLogLine(line) + "\n";
+    EXPECT_EQ(book.Text(), all);
+    book.SetDeviceFilter(9); // a device with no lines shows nothing
+    EXPECT_EQ(book.Text(), "");
 }
 
 } // namespace
