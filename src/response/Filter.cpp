@@ -47,9 +47,18 @@ inline double LnOfNormal(double x)
     const double m = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
     const double s = (m - 1.5) / (m + 1.5);
     const double z = s * s;
+    // Written out: -O2 does not unroll a loop inside a loop it is to vectorise.
     double series = 1.0 / 21;
-    for (int k = 9; k >= 0; --k)
-        series = series * z + 1.0 / (2 * k + 1);
+    series = series * z + 1.0 / 19;
+    series = series * z + 1.0 / 17;
+    series = series * z + 1.0 / 15;
+    series = series * z + 1.0 / 13;
+    series = series * z + 1.0 / 11;
+    series = series * z + 1.0 / 9;
+    series = series * z + 1.0 / 7;
+    series = series * z + 1.0 / 5;
+    series = series * z + 1.0 / 3;
+    series = series * z + 1.0;
     return e * 0.69314718055994530942 + 0.40546510810816438198 + 2.0 * s * series;
 }
 
@@ -62,6 +71,34 @@ inline double LnOfNormal(double x)
 #define VRK_VECTOR_CLONES
 #endif
 
+// The grid padded to a whole number of the widest vectors (eight doubles). GCC's -O2 (the
+// default build) vectorises a loop only when no scalar remainder is left over, which 241 points
+// never allow; the padding lanes repeat the last grid point and are never stored.
+constexpr size_t kLanes = 248;
+static_assert(kLanes >= kGridCount && kLanes % 8 == 0);
+using Lanes = double[kLanes];
+
+struct PaddedTrig
+{
+    alignas(64) Lanes cosw;
+    alignas(64) Lanes sinw;
+};
+
+const PaddedTrig& PaddedTrigTable()
+{
+    static const PaddedTrig table = [] {
+        const GridTrig& trig = GridTrigTable();
+        PaddedTrig t{};
+        for (size_t i = 0; i < kLanes; ++i) {
+            const size_t g = std::min(i, kGridCount - size_t{1});
+            t.cosw[i] = trig.cosw[g];
+            t.sinw[i] = trig.sinw[g];
+        }
+        return t;
+    }();
+    return table;
+}
+
 // The squared magnitudes of a cascade, multiplied up per grid frequency so that the whole
 // cascade costs one logarithm per point (the sum of the slots' dB values).
 class Cascade
@@ -69,32 +106,35 @@ class Cascade
 public:
     void Add(const Biquad& s)
     {
+        const PaddedTrig& trig = PaddedTrigTable();
         if (m_bEmpty) {
-            Magnitudes<false>(s, m_num, m_den);
+            Magnitudes<false>(s, trig, m_num, m_den);
             m_bEmpty = false;
         } else {
-            Magnitudes<true>(s, m_num, m_den);
+            Magnitudes<true>(s, trig, m_num, m_den);
         }
     }
 
     // 20 log10 of the magnitude, sqrt(num / den), at every grid frequency.
     void StoreDb(CFilter::Response& response) const
     {
-        if (m_bEmpty)
+        if (m_bEmpty) {
             response.fill(0.0);
-        else
-            LevelsDb(m_num, m_den, response);
+            return;
+        }
+        alignas(64) Lanes levels;
+        LevelsDb(m_num, m_den, levels);
+        std::copy_n(levels, kGridCount, response.begin());
     }
 
 private:
-    using Grid = std::array<double, kGridCount>;
-
-    // The first slot stores its squared magnitudes, the others multiply into them.
+    // The first slot stores its squared magnitudes, the others multiply into them. The arrays
+    // are declared apart (restrict): -O2 adds no run-time overlap check and would not vectorise.
     template <bool Multiply>
-    VRK_VECTOR_CLONES static void Magnitudes(const Biquad& s, Grid& num, Grid& den)
+    VRK_VECTOR_CLONES static void Magnitudes(const Biquad& s, const PaddedTrig& trig,
+                                             Lanes& __restrict num, Lanes& __restrict den)
     {
-        const GridTrig& trig = GridTrigTable();
-        for (size_t i = 0; i < kGridCount; ++i) {
+        for (size_t i = 0; i < kLanes; ++i) {
             const double c = trig.cosw[i];
             const double sn = trig.sinw[i];
             const double dRe = c + s.a1 + s.a2 * c;
@@ -111,27 +151,28 @@ private:
         }
     }
 
-    VRK_VECTOR_CLONES static void LevelsDb(const Grid& num, const Grid& den,
-                                           CFilter::Response& response)
+    VRK_VECTOR_CLONES static void LevelsDb(const Lanes& num, const Lanes& den, Lanes& levels)
     {
-        Grid ratio;
-        bool allNormal = true;
-        for (size_t i = 0; i < kGridCount; ++i) {
+        alignas(64) Lanes ratio;
+        for (size_t i = 0; i < kLanes; ++i)
             ratio[i] = num[i] / den[i];
-            // Positive, finite and not denormal, in one comparison pair the vector code keeps.
-            allNormal &= ratio[i] >= 2.2250738585072014e-308 && ratio[i] <= 1.7976931348623157e308;
-        }
-        for (size_t i = 0; i < kGridCount; ++i)
-            response[i] = kTenOverLn10 * LnOfNormal(ratio[i]);
-        if (allNormal) return;
+        // Positive, finite and not denormal; counted as a sum of reals, the form -O2 vectorises.
+        double abnormal = 0;
+        for (size_t i = 0; i < kLanes; ++i)
+            abnormal += ratio[i] >= 2.2250738585072014e-308 && ratio[i] <= 1.7976931348623157e308
+                            ? 0.0
+                            : 1.0;
+        for (size_t i = 0; i < kLanes; ++i)
+            levels[i] = kTenOverLn10 * LnOfNormal(ratio[i]);
+        if (abnormal == 0) return;
         // A notch's zero or an overflow of a corrupt record: the library's logarithm.
-        for (size_t i = 0; i < kGridCount; ++i)
+        for (size_t i = 0; i < kLanes; ++i)
             if (!std::isnormal(ratio[i]) || ratio[i] < 0)
-                response[i] = kTenOverLn10 * std::log(ratio[i]);
+                levels[i] = kTenOverLn10 * std::log(ratio[i]);
     }
 
-    Grid m_num;
-    Grid m_den;
+    alignas(64) Lanes m_num;
+    alignas(64) Lanes m_den;
     bool m_bEmpty = true;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -83,6 +84,43 @@ TEST(FilterResponse, EverySectionTypeFamilyAndSlopeMatchesReferenceLevels)
             EXPECT_NEAR(f.ResponseDb()[c.index[k]], c.db[k], kTolerance)
                 << "type " << c.type << " family " << c.family << " slope " << c.slope << " index "
                 << c.index[k];
+    }
+}
+
+// A peaking band evaluated point by point as the section formulas read, with the library's
+// square root and logarithm: the plain reading against which the grid-wide vector code is held.
+double PlainPeakingDb(int freq, double gain, double bandwidth, double gridFreq)
+{
+    const double A = std::pow(10.0, gain / 40.0);
+    const double w0 = freq * 6.544985e-05;
+    const double alpha = std::sin(w0) * std::sinh(0.69314718 * bandwidth * w0 / std::sin(w0));
+    const double a0 = 1 + alpha / A;
+    const double a1 = -2 * std::cos(w0) / a0, a2 = (1 - alpha / A) / a0;
+    const double b0 = (1 + alpha * A) / a0, b1 = -2 * std::cos(w0) / a0, b2 = (1 - alpha * A) / a0;
+    const double w = 6.2831852 * gridFreq / 96000;
+    const double dRe = std::cos(w) + a1 + a2 * std::cos(w), dIm = std::sin(w) - a2 * std::sin(w);
+    const double nRe = b0 * std::cos(w) + b1 + b2 * std::cos(w);
+    const double nIm = b0 * std::sin(w) - b2 * std::sin(w);
+    return 20 * std::log10(std::sqrt((nRe * nRe + nIm * nIm) / (dRe * dRe + dIm * dIm)));
+}
+
+TEST(FilterResponse, EveryGridPointMatchesThePlainEvaluation)
+{
+    struct Band
+    {
+        int freq, gainStep, bwStep;
+    };
+    // Edges of the frequency, gain and bandwidth ranges: the first and last grid points and
+    // deep cuts are where a vector remainder or a fast logarithm would go wrong.
+    const Band bands[] = {{20, 450, 0},   {20000, 0, 0},     {19999, 450, 295}, {1000, 360, 24},
+                          {57, 1, 3},     {12000, 299, 100}, {354, 175, 95},    {6350, 450, 295},
+                          {8000, 0, 295}, {20000, 301, 1}};
+    for (const Band& b : bands) {
+        const CFilter f = Section(CFilter::peaking, b.freq, b.gainStep, b.bwStep, 2, 0);
+        for (size_t i = 0; i < kGridFreqs.size(); ++i)
+            ASSERT_NEAR(f.ResponseDb()[i],
+                        PlainPeakingDb(b.freq, f.Gain(), f.Bandwidth(), kGridFreqs[i]), 1e-9)
+                << b.freq << " Hz, gain step " << b.gainStep << ", grid index " << i;
     }
 }
 
