@@ -1,6 +1,7 @@
 #include "app/Commands.h"
 #include "app/PanelHooks.h"
 #include "app/QZ2_4View.h"
+#include "link/Frame.h"
 #include "link/ui/FrameLogWnd.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -8,6 +9,7 @@
 #include "support/qt/PanelTestDir.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -38,11 +40,11 @@ class FrameLogTest : public ::testing::Test
 {
 protected:
     // Opens the log from the panel's menu command, then connects the panel to the simulator.
-    CFrameLogWnd& OpenLogAndConnect(CSimProcessor& sim, CQZ2_4View& panel)
+    CFrameLogWnd& OpenLogAndConnect(CSimProcessor& sim, CQZ2_4View& panel, int deviceId = 1)
     {
         const std::string path = sim.SlavePath();
-        Hooks().choosePort = [path](CDevicePanel&, const std::string&) {
-            return std::optional<PortChoice>(PortChoice{path, 1});
+        Hooks().choosePort = [path, deviceId](CDevicePanel&, const std::string&) {
+            return std::optional<PortChoice>(PortChoice{path, deviceId});
         };
         EXPECT_TRUE(panel.OnCommand(ID_DEVICE_FRAME_LOG));
         CFrameLogWnd& log = panel.ShowFrameLog();
@@ -140,6 +142,61 @@ TEST_F(FrameLogTest, AFrameWithABadCheckByteIsListedAsBadWithWhy)
                                                "[0-9A-F]{2}: program name 0 \".*\" +A5 53 01")))
         << lines[bad].toStdString();
     EXPECT_EQ(Find(lines, "  send  read program name 0  "), 0);
+}
+
+// Every line names its processor's id, sent and received alike; the device list offers the ids
+// seen and shows one processor's lines only, and Save As writes what it shows, ids and all. A
+// second processor's answer reaches the log as a shared line reports it, through the link's
+// observer.
+TEST_F(FrameLogTest, LinesNameTheDeviceIdAndTheDeviceListShowsOneProcessor)
+{
+    CSimProcessor sim(0, 2);
+    ASSERT_TRUE(sim.Start());
+    CQZ2_4View panel;
+    CFrameLogWnd& log = OpenLogAndConnect(sim, panel, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.Logic().RecalledCount() > 0; }, kWaitMs));
+    QTest::mouseClick(panel.Control(1125), Qt::LeftButton); // disconnected: no more frames
+    ASSERT_FALSE(panel.Logic().IsConnected());
+    const QStringList lines = Lines(log);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines)
+        EXPECT_TRUE(
+            line.contains(QRegularExpression("^ +[0-9]+\\.[0-9]{3}  id   2  (send|recv)  ")))
+            << line.toStdString();
+    EXPECT_GE(Find(lines, "  id   2  send  read program name 0  "), 0);
+    EXPECT_GE(Find(lines, "  id   2  recv  program name 0 "), 0);
+
+    const auto other = BuildFrame({kTypeAck, 5, 0, kKindSystem, 0, 0}, {});
+    FrameEvent event;
+    event.time = std::chrono::steady_clock::now();
+    event.bytes = other->Frame();
+    ASSERT_NE(panel.Logic().Link().FrameObserver(), nullptr);
+    panel.Logic().Link().FrameObserver()->OnFrame(event);
+    auto* devices = ControlAs<QComboBox>(&log, CFrameLogWnd::IDC_DEVICE_FILTER);
+    QStringList offered;
+    for (int i = 0; i < devices->count(); ++i)
+        offered << devices->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"All devices", "Id 2", "Id 5"}));
+    const QStringList all = Lines(log);
+    EXPECT_EQ(all.size(), lines.size() + 1);
+
+    devices->setCurrentIndex(2);
+    ASSERT_EQ(Lines(log).size(), 1);
+    EXPECT_TRUE(
+        Lines(log)[0].contains(QRegularExpression("  id   5  recv  acknowledgement .* A5 51 05 ")))
+        << Lines(log)[0].toStdString();
+    const std::string saved = dir.filePath("device5.txt").toStdString();
+    SetFileDialogHandler(
+        [&](const FileDialogRequest&) { return std::optional<std::string>(saved); });
+    Click(log, CFrameLogWnd::IDC_SAVE_AS);
+    std::ifstream file(saved);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+              log.ListText().toStdString() + "\n");
+
+    devices->setCurrentIndex(1);
+    EXPECT_EQ(Lines(log), lines);
+    devices->setCurrentIndex(0);
+    EXPECT_EQ(Lines(log), all);
 }
 
 TEST_F(FrameLogTest, AClosedLogLeavesTheLinkAlone)

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@ namespace {
 constexpr ControlSpec kControls[] = {
     {CFrameLogWnd::IDC_FRAME_LIST, ControlKind::Custom, "", 7, 7, 426, 206},
     {CFrameLogWnd::IDC_SHOW_POLLS, ControlKind::CheckBox, "Show level polls", 7, 221, 90, 10},
+    {CFrameLogWnd::IDC_DEVICE_FILTER, ControlKind::DropList, "", 103, 219, 70, 100},
     {CFrameLogWnd::IDC_PAUSE, ControlKind::PushButton, "Pause", 210, 219, 50, 14},
     {CFrameLogWnd::IDC_CLEAR, ControlKind::PushButton, "Clear", 266, 219, 50, 14},
     {CFrameLogWnd::IDC_SAVE_AS, ControlKind::PushButton, "Save As...", 322, 219, 50, 14},
@@ -39,7 +41,8 @@ QWidget* MakeList(const ControlSpec& spec, QWidget* parent)
 CFrameLogWnd::CFrameLogWnd(CCommand& link, QWidget* parent, size_t limit)
     : CDialogBase(kFrameLog, parent, MakeList), m_link(link), m_book(limit),
       m_log([this](FrameLogLine line) { AddLine(std::move(line)); }),
-      m_pList(ControlAs<QPlainTextEdit>(IDC_FRAME_LIST))
+      m_pList(ControlAs<QPlainTextEdit>(IDC_FRAME_LIST)),
+      m_pDevices(ControlAs<QComboBox>(IDC_DEVICE_FILTER))
 {
     setModal(false);
     m_pList->setMaximumBlockCount(static_cast<int>(limit));
@@ -54,6 +57,12 @@ CFrameLogWnd::CFrameLogWnd(CCommand& link, QWidget* parent, size_t limit)
     auto* polls = ControlAs<QCheckBox>(IDC_SHOW_POLLS);
     connect(polls, &QCheckBox::toggled, this, [this](bool show) {
         m_book.SetShowLevels(show);
+        Refill();
+    });
+    m_pDevices->addItem(QStringLiteral("All devices"), CFrameLogBook::kAllDevices);
+    connect(m_pDevices, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_book.SetDeviceFilter(index < 0 ? CFrameLogBook::kAllDevices
+                                         : m_pDevices->itemData(index).toInt());
         Refill();
     });
     auto* pause = ControlAs<QPushButton>(IDC_PAUSE);
@@ -101,7 +110,7 @@ void CFrameLogWnd::resizeEvent(QResizeEvent* event)
     for (const Placement& p : m_placements) {
         if (p.widget == m_pList)
             p.widget->setGeometry(p.built.adjusted(0, 0, dx, dy));
-        else if (ControlId(p.widget) == IDC_SHOW_POLLS)
+        else if (ControlId(p.widget) == IDC_SHOW_POLLS || p.widget == m_pDevices)
             p.widget->setGeometry(p.built.translated(0, dy));
         else
             p.widget->setGeometry(p.built.translated(dx, dy));
@@ -113,12 +122,24 @@ void CFrameLogWnd::AddLine(FrameLogLine line)
 {
     const QString text = QString::fromStdString(FormatFrameLogLine(line));
     if (m_book.Add(std::move(line))) m_pList->appendPlainText(text);
+    if (m_book.DevicesSeen().size() + 1 != size_t(m_pDevices->count())) OfferDevices();
+}
+
+void CFrameLogWnd::OfferDevices()
+{
+    int at = 1; // after "All devices"
+    for (const int deviceId : m_book.DevicesSeen()) {
+        if (at >= m_pDevices->count() || m_pDevices->itemData(at).toInt() != deviceId)
+            m_pDevices->insertItem(at, QStringLiteral("Id %1").arg(deviceId), deviceId);
+        ++at;
+    }
 }
 
 void CFrameLogWnd::Refill()
 {
     QString text;
     for (const FrameLogLine& line : m_book.Lines()) {
+        if (!m_book.Shows(line)) continue;
         if (!text.isEmpty()) text += QLatin1Char('\n');
         text += QString::fromStdString(FormatFrameLogLine(line));
     }

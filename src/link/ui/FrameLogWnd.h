@@ -9,11 +9,13 @@
 #include <vector>
 
 class CCommand;
+class QComboBox;
 class QPlainTextEdit;
 
-// "Frame Log": every frame between a panel and its processor, one line each (time, direction,
-// summary, bytes), level polls hidden unless asked for. Listens to the link only while shown,
-// so a closed log costs the link nothing. Keeps the last lines only (see CFrameLogBook).
+// "Frame Log": every frame between a panel and its processor, one line each (time, device id,
+// direction, summary, bytes), level polls hidden unless asked for; the device list shows one
+// processor's lines only ("All devices", then every id seen). Listens to the link only while
+// shown, so a closed log costs the link nothing. Keeps the last lines only (see CFrameLogBook).
 class CFrameLogWnd : public CDialogBase
 {
     Q_OBJECT
@@ -24,6 +26,7 @@ public:
     static constexpr int IDC_PAUSE = 1303;
     static constexpr int IDC_CLEAR = 1304;
     static constexpr int IDC_SAVE_AS = 1305;
+    static constexpr int IDC_DEVICE_FILTER = 1306;
 
     explicit CFrameLogWnd(CCommand& link, QWidget* parent = nullptr,
                           size_t limit = CFrameLogBook::kDefaultLimit);
@@ -32,7 +35,7 @@ public:
     const CFrameLogBook& Book() const { return m_book; }
     // The lines as the list shows them.
     QString ListText() const;
-    // Writes the kept lines to a text file; false (and a message) when it cannot.
+    // Writes the lines listed to a text file; false (and a message) when it cannot.
     bool SaveTo(const std::string& path);
 
 protected:
@@ -44,12 +47,15 @@ protected:
 private:
     void AddLine(FrameLogLine line);
     void Refill();
+    // Offers every device seen in the device list, in the order of ids.
+    void OfferDevices();
     void OnSaveAs();
 
     CCommand& m_link;
     CFrameLogBook m_book;
     CFrameLog m_log;
     QPlainTextEdit* m_pList = nullptr;
+    QComboBox* m_pDevices = nullptr;
     // The built layout, for stretching the list with the window.
     QSize m_builtSize;
     struct Placement
