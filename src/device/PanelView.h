@@ -16,6 +16,9 @@ struct PortChoice
     int deviceId = 1; // 1 to 250
     // The name the operator chose it by, when that is not `port` ("SIM24"); empty otherwise.
     std::string shownName = {};
+    // Whether the device is opened in the kernel's RS-485 mode (a native UART that drives its
+    // bus transceiver from RTS); an open where the mode cannot be set fails.
+    bool rs485 = false;
 };
 
 enum class MessageIcon { none, stop };

@@ -86,6 +86,16 @@ void CSettings::SetDeviceId(int id)
     SetValue(QStringLiteral("Connect/DeviceId"), id);
 }
 
+bool CSettings::Rs485() const
+{
+    return Value(QStringLiteral("Connect/Rs485"), false).toBool();
+}
+
+void CSettings::SetRs485(bool on)
+{
+    SetValue(QStringLiteral("Connect/Rs485"), on);
+}
+
 QByteArray CSettings::MainGeometry() const
 {
     return Value(QStringLiteral("MainFrame/Geometry"), QByteArray()).toByteArray();

@@ -33,6 +33,9 @@ public:
     void SetPort(const std::string& port);
     int DeviceId() const;
     void SetDeviceId(int id);
+    // Whether the connect dialog's RS-485 mode was on (off when never chosen).
+    bool Rs485() const;
+    void SetRs485(bool on);
 
     // The main frame's place and size as the frame saved them (empty when none was).
     QByteArray MainGeometry() const;

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -335,6 +336,69 @@ TEST(ConnectDlg, ThePortAndIdChosenLastAreOfferedInTheNextRun)
     answer(-1, 0, &shown);
     ChoosePortAndIdInDialog("/dev/ttyS0");
     EXPECT_EQ(shown, "ttyS0/42");
+    CSettings::UseFile(previous);
+}
+
+// The RS-485 box travels with the choice and is offered as it was left in the next run; a port
+// on a device server has no such mode, so OK refuses the two together and says why.
+TEST(ConnectDlg, Rs485TravelsWithTheChoiceIsKeptAndIsRefusedOnANetworkPort)
+{
+    QTemporaryDir dir;
+    const QString previous = CSettings::UseFile(dir.filePath("VRK.conf"));
+    CGivenPorts given({Port("ttyS0")});
+    CMessageBoxRecorder recorder;
+    struct Run
+    {
+        const char* typedPort; // nullptr: the listed port
+        bool tick;             // click the box
+        bool shownBefore;      // the box as the run opens
+        bool chosen;           // the choice's RS-485
+    };
+    const Run runs[] = {
+        {nullptr, false, false, false},
+        {nullptr, true, false, true},
+        {nullptr, false, true, true},
+        {nullptr, true, true, false},
+    };
+    for (const Run& run : runs) {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<CConnectDlg*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            auto* box = dlg->ControlAs<QCheckBox>(CConnectDlg::IDC_RS485);
+            shown = box->isChecked();
+            if (run.tick) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+            dlg->ControlAs<QPushButton>(IDOK)->click();
+        });
+        const std::optional<PortChoice> choice = ChoosePortAndIdInDialog({});
+        EXPECT_EQ(shown, run.shownBefore);
+        ASSERT_TRUE(choice);
+        EXPECT_EQ(choice->port, "ttyS0");
+        EXPECT_EQ(choice->rs485, run.chosen);
+    }
+    EXPECT_TRUE(recorder.Texts().empty());
+
+    CConnectDlg dlg;
+    auto* ports = dlg.ControlAs<QComboBox>(CConnectDlg::IDC_COM_SELECT);
+    ports->lineEdit()->clear();
+    QTest::keyClicks(ports->lineEdit(), "tcp://10.0.0.5:4001");
+    dlg.SetRs485(true);
+    bool stayedOpen = false;
+    bool acceptedWithout = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        dlg.ControlAs<QPushButton>(IDOK)->click();
+        stayedOpen = dlg.isVisible();
+        dlg.SetRs485(false);
+        dlg.ControlAs<QPushButton>(IDOK)->click();
+        acceptedWithout = !dlg.isVisible();
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(acceptedWithout);
+    EXPECT_EQ(recorder.Texts(),
+              std::vector<std::string>{"No RS-485 mode on a network port: the device server at "
+                                       "tcp://10.0.0.5:4001 drives its own line; connect "
+                                       "without RS-485"});
     CSettings::UseFile(previous);
 }
 

@@ -6,6 +6,7 @@
 #include "link/ports/SerialPorts.h"
 #include "platform/MessageBox.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 
@@ -19,6 +20,8 @@ constexpr ControlSpec kControls[] = {
     {CConnectDlg::IDC_PORT_DESCRIPTION, ControlKind::Label, "", 60, 28, 104, 18},
     {kNoId, ControlKind::Label, "Device_id:", 12, 52, 44, 9},
     {CConnectDlg::IDC_DEVICE_ID, ControlKind::DropList, "", 60, 50, 104, 100},
+    {CConnectDlg::IDC_RS485, ControlKind::CheckBox, "RS-485 (RTS on while sending)", 60, 64, 112,
+     10},
     {IDOK, ControlKind::DefPushButton, "OK", 32, 76, 50, 14},
     {IDCANCEL, ControlKind::PushButton, "Cancel", 96, 76, 50, 14},
 };
@@ -74,8 +77,13 @@ CConnectDlg::CConnectDlg(const std::string& presetPort, QWidget* parent,
                          const std::string& preferredPort)
     : CDialogBase(kConnect, parent), m_pPorts(ControlAs<QComboBox>(IDC_COM_SELECT)),
       m_pIds(ControlAs<QComboBox>(IDC_DEVICE_ID)),
-      m_pDescription(ControlAs<QLabel>(IDC_PORT_DESCRIPTION))
+      m_pDescription(ControlAs<QLabel>(IDC_PORT_DESCRIPTION)),
+      m_pRs485(ControlAs<QCheckBox>(IDC_RS485))
 {
+    m_pRs485->setToolTip(
+        QStringLiteral("Sets the kernel's RS-485 mode on a serial port of this machine whose "
+                       "transceiver follows RTS. An adapter that switches direction by itself "
+                       "needs nothing."));
     QFont small = m_pDescription->font();
     small.setItalic(true);
     m_pDescription->setFont(small);
@@ -202,6 +210,16 @@ std::string CConnectDlg::PortForLink() const
     return m_strPortName;
 }
 
+bool CConnectDlg::Rs485() const
+{
+    return m_pRs485->isChecked();
+}
+
+void CConnectDlg::SetRs485(bool on)
+{
+    m_pRs485->setChecked(on);
+}
+
 void CConnectDlg::OnOK()
 {
     if (m_strPortName == "NULL" || m_strPortName.empty()) {
@@ -211,6 +229,10 @@ void CConnectDlg::OnOK()
     std::string problem;
     if (IsNetworkPortName(m_strPortName) && !ParseNetworkPortName(m_strPortName, &problem)) {
         ShowMessageBox(problem);
+        return;
+    }
+    if (IsNetworkPortName(m_strPortName) && Rs485()) {
+        ShowMessageBox(Rs485Advice(m_strPortName, 0));
         return;
     }
     accept();

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 
 // "Connect": the serial port and the processor's device id (1 to 250). The port's field also
 // takes a typed name, such as a port on a device server (tcp://HOST:PORT, rfc2217://HOST:PORT).
+// "RS-485" asks for the kernel's RS-485 mode on the device (a native UART that drives its bus
+// transceiver from RTS); a network port has none, so OK refuses the two together.
 class CConnectDlg : public CDialogBase
 {
     Q_OBJECT
@@ -19,6 +22,7 @@ public:
     static constexpr int IDC_COM_SELECT = 1123;
     static constexpr int IDC_DEVICE_ID = 1124;
     static constexpr int IDC_PORT_DESCRIPTION = 1190;
+    static constexpr int IDC_RS485 = 1191;
 
     // How the dialog learns the machine's ports (tests hand in a list).
     using PortLister = std::function<bool(std::vector<SerialPortEntry>&, std::string* error)>;
@@ -35,6 +39,8 @@ public:
 
     std::string PortName() const { return m_strPortName; }
     int DeviceId() const { return m_nDeviceId; }
+    bool Rs485() const;
+    void SetRs485(bool on);
     // The entries the list was filled from (extra ports first).
     const std::vector<SerialPortEntry>& Entries() const { return m_entries; }
     // The path to open for the chosen port: the entry's open path, else the name's device path.
@@ -62,4 +68,5 @@ private:
     QComboBox* m_pPorts;
     QComboBox* m_pIds;
     QLabel* m_pDescription;
+    QCheckBox* m_pRs485;
 };

@@ -15,12 +15,14 @@ std::optional<PortChoice> ChoosePortAndIdInDialog(const std::string& presetPort,
     const bool ownId = presetDeviceId >= 1 && presetDeviceId <= 250;
     if (auto* ids = dlg.ControlAs<QComboBox>(CConnectDlg::IDC_DEVICE_ID))
         ids->setCurrentIndex((ownId ? presetDeviceId : settings.DeviceId()) - 1);
+    dlg.SetRs485(settings.Rs485());
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     const std::string port = dlg.PortForLink();
     const PortChoice choice{port, dlg.DeviceId(),
-                            port == dlg.PortName() ? std::string() : dlg.PortName()};
+                            port == dlg.PortName() ? std::string() : dlg.PortName(), dlg.Rs485()};
     settings.SetPort(choice.port);
     settings.SetDeviceId(choice.deviceId);
+    settings.SetRs485(choice.rs485);
     return choice;
 }
 
