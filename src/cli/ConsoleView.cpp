@@ -7,13 +7,27 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 // The transfer box has no time limit of its own: the link's wait limit ends a dead transfer.
 // This is only a last guard against a hang.
 constexpr int kTransferGuardMs = 30 * 60 * 1000;
 constexpr int kCheckEveryMs = 2;
+bool g_rs485 = false;
 } // namespace
+
+CRs485Scope::CRs485Scope(bool on) : m_bPrevious(std::exchange(g_rs485, on)) {}
+
+CRs485Scope::~CRs485Scope()
+{
+    g_rs485 = m_bPrevious;
+}
+
+bool CRs485Scope::Current()
+{
+    return g_rs485;
+}
 
 void CConsoleView::SetPort(std::string port, int deviceId)
 {
@@ -23,7 +37,9 @@ void CConsoleView::SetPort(std::string port, int deviceId)
 
 std::optional<PortChoice> CConsoleView::ChoosePortAndId(const std::string& /*presetPort*/)
 {
-    return m_port;
+    PortChoice choice = m_port;
+    choice.rs485 = CRs485Scope::Current();
+    return choice;
 }
 
 void CConsoleView::WaitWhileBusy()

@@ -8,6 +8,21 @@
 
 class CPanelLogic;
 
+// While a scope lives, every port a command opens is asked for the kernel's RS-485 mode
+// (vrkctl --rs485): the console faces answer the connect dialog with it.
+class CRs485Scope
+{
+public:
+    explicit CRs485Scope(bool on);
+    ~CRs485Scope();
+    CRs485Scope(const CRs485Scope&) = delete;
+    CRs485Scope& operator=(const CRs485Scope&) = delete;
+    static bool Current();
+
+private:
+    bool m_bPrevious;
+};
+
 // The panel's face on the console: the connect dialog answers with the command line's port and
 // id, a file dialog with the command line's file, a message box prints its text on stderr, and
 // the transfer box is a nested event loop that ends when the busy flag drops.

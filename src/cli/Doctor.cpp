@@ -1,5 +1,6 @@
 #include "cli/Doctor.h"
 
+#include "cli/ConsoleView.h"
 #include "cli/DeviceSession.h"
 #include "link/NetworkPort.h"
 #include "link/PortDoctor.h"
@@ -36,6 +37,7 @@ int Doctor(const std::map<std::string, std::string>& options, std::ostream& out,
     }
     CPortDoctor doctor([&out](const DoctorFinding& finding) { Print(out, finding); });
     doctor.SetFrameObserver(FrameLogScope::Current());
+    doctor.SetRs485(CRs485Scope::Current());
     if (!scan) {
         const bool answered = doctor.Diagnose(port, id);
         out << (answered ? "a processor answers at device id " + std::to_string(id)
