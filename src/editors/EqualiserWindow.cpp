@@ -4,8 +4,11 @@
 #include "app/EditorRequest.h"
 #include "app/PanelHistory.h"
 #include "device/ChannelGroups.h"
+#include "device/Settings.h"
 #include "editors/EQDlg.h"
 #include "editors/EditorPage.h"
+#include "editors/FitDialog.h"
+#include "measure/ChannelFit.h"
 #include "model/Audio_Data.h"
 #include "model/EqFilterText.h"
 #include "model/SafeFile.h"
@@ -14,7 +17,10 @@
 #include "platform/MessageBox.h"
 #include "response/Filter.h"
 #include "response/graph/FStatic.h"
+#include "response/graph/MeasurementOverlay.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -28,6 +34,19 @@ namespace {
 constexpr int kTabHeight = 22;
 constexpr int kButtonWidth = 72;
 constexpr const char* kFilterListFilter = "Filter Lists (*.txt)|*.txt|All Files (*.*)|*.*||";
+constexpr const char* kMeasurementFilter =
+    "Measurements (*.txt *.csv *.frd)|*.txt;*.csv;*.frd|All Files (*.*)|*.*||";
+// The measurement row under the bands.
+constexpr int kRowHeight = 24;
+struct SmoothingChoice
+{
+    const char* text;
+    Smoothing smoothing;
+};
+constexpr SmoothingChoice kSmoothings[] = {{"Unsmoothed", Smoothing::none},
+                                           {"1/3 octave", Smoothing::third},
+                                           {"1/6 octave", Smoothing::sixth},
+                                           {"1/12 octave", Smoothing::twelfth}};
 } // namespace
 
 CEqualiserWindow::CEqualiserWindow(CDevicePanel& panel, const EditorWindowRow& row,
@@ -44,7 +63,9 @@ CEqualiserWindow::CEqualiserWindow(CDevicePanel& panel, const EditorWindowRow& r
     const int buttons = 2 * kButtonWidth + 4;
     const int width = std::max(m_page->width(), m_tabs->sizeHint().width() + buttons);
     m_tabs->setGeometry(0, 0, width - buttons, kTabHeight);
-    setFixedSize(width, m_page->height() + kTabHeight + 2);
+    const int rowTop = m_page->y() + m_page->height() + 2;
+    BuildMeasurementRow(rowTop, width);
+    setFixedSize(width, rowTop + kRowHeight + 4);
     connect(m_tabs, &QTabBar::currentChanged, this, &CEqualiserWindow::OnTabChanged);
 
     m_import = new QPushButton(QStringLiteral("Import..."), this);
@@ -67,6 +88,146 @@ int CEqualiserWindow::ShownChannel() const
 CAudio_Channel& CEqualiserWindow::Record(int channel) const
 {
     return Panel().Data().Channel(Row().input, channel);
+}
+
+void CEqualiserWindow::BuildMeasurementRow(int top, int width)
+{
+    m_measurement = new QPushButton(QStringLiteral("Measurement..."), this);
+    m_measurementShown = new QCheckBox(QStringLiteral("Show measurement"), this);
+    m_smoothing = new QComboBox(this);
+    for (const SmoothingChoice& choice : kSmoothings)
+        m_smoothing->addItem(QString::fromLatin1(choice.text));
+    m_fit = new QPushButton(QStringLiteral("Fit..."), this);
+    m_exportPredicted = new QPushButton(QStringLiteral("Export Predicted..."), this);
+    CMeasurementOverlay& overlay = Graph()->Measurements();
+    m_measurementShown->setChecked(overlay.Shown());
+    for (size_t k = 0; k < std::size(kSmoothings); ++k)
+        if (kSmoothings[k].smoothing == overlay.SmoothingOf())
+            m_smoothing->setCurrentIndex(static_cast<int>(k));
+    int x = 4;
+    auto place = [&](QWidget* widget, int w) {
+        widget->setGeometry(x, top, w, kRowHeight);
+        x += w + 6;
+    };
+    place(m_measurement, 110);
+    place(m_measurementShown, m_measurementShown->sizeHint().width());
+    place(m_smoothing, 110);
+    x = width - 4 - 130 - 6 - 72;
+    place(m_fit, 72);
+    place(m_exportPredicted, 130);
+    for (QPushButton* button : {m_measurement, m_fit, m_exportPredicted}) {
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::TabFocus);
+    }
+    connect(m_measurement, &QPushButton::clicked, this, &CEqualiserWindow::OnLoadMeasurement);
+    connect(m_fit, &QPushButton::clicked, this, &CEqualiserWindow::OpenFit);
+    connect(m_exportPredicted, &QPushButton::clicked, this, &CEqualiserWindow::OnExportPredicted);
+    connect(m_measurementShown, &QCheckBox::toggled, this, [this](bool shown) {
+        Graph()->Measurements().SetShown(shown);
+        Graph()->Redraw();
+    });
+    connect(m_smoothing, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0 || index >= static_cast<int>(std::size(kSmoothings))) return;
+        Graph()->Measurements().SetSmoothing(kSmoothings[static_cast<size_t>(index)].smoothing);
+        Graph()->Redraw();
+    });
+}
+
+QString CEqualiserWindow::MeasurementKey(int channel) const
+{
+    return QStringLiteral("Measurements/model%1/%2%3")
+        .arg(Panel().ModelIndex())
+        .arg(Row().input ? QStringLiteral("input") : QStringLiteral("output"))
+        .arg(channel + 1);
+}
+
+void CEqualiserWindow::RestoreMeasurement(int channel)
+{
+    CMeasurementOverlay& overlay = Graph()->Measurements();
+    if (overlay.Has(Row().input, channel)) return;
+    const std::string path =
+        CSettings().Value(MeasurementKey(channel), QString()).toString().toStdString();
+    if (path.empty()) return;
+    MeasurementRead read = ReadMeasurementFile(path);
+    if (read.ok) overlay.Set(Row().input, channel, std::move(read.measurement), path);
+}
+
+void CEqualiserWindow::OnLoadMeasurement()
+{
+    const int channel = ShownChannel();
+    FileDialogRequest request;
+    request.title = "Load Measurement";
+    request.filter = kMeasurementFilter;
+    const std::optional<std::string> path = ChooseFile(request, this);
+    if (!path) return;
+    MeasurementRead read = ReadMeasurementFile(*path);
+    if (!read.ok) {
+        ShowMessageBox(*path + " holds no measurement the program can read:\n" + read.message,
+                       MB_OK | MB_ICONWARNING, {}, this);
+        return;
+    }
+    Graph()->Measurements().Set(Row().input, channel, std::move(read.measurement), *path);
+    CSettings().SetValue(MeasurementKey(channel), QString::fromStdString(*path));
+    if (!m_measurementShown->isChecked()) m_measurementShown->setChecked(true);
+    Graph()->Redraw();
+}
+
+void CEqualiserWindow::OnExportPredicted()
+{
+    const int channel = ShownChannel();
+    const std::optional<GridCurve> predicted =
+        Graph()->Measurements().Predicted(Row().input, channel, Record(channel));
+    const QString caption = CEditorPage::ChannelCaption(Row().input, channel);
+    if (!predicted) {
+        ShowMessageBox("The channel has no measurement: load one first (Measurement...).",
+                       MB_OK | MB_ICONWARNING, {}, this);
+        return;
+    }
+    FileDialogRequest request;
+    request.save = true;
+    request.title = "Export Predicted Response";
+    request.defaultName = caption.toStdString() + "-predicted.txt";
+    request.filter = kMeasurementFilter;
+    request.defaultSuffix = "txt";
+    const std::optional<std::string> path = ChooseFile(request, this);
+    if (!path) return;
+    const std::string text =
+        ResponseText(*predicted, "predicted response of " + caption.toStdString());
+    const FileWriteStatus status = WriteFileAtomically(*path, text.data(), text.size());
+    if (!status.ok)
+        ShowMessageBox("File write Error\n" + DescribeWriteFailure(*path, status), MB_OK, {}, this);
+}
+
+CFitDialog* CEqualiserWindow::OpenFit()
+{
+    if (!m_fitDialog) {
+        m_fitDialog = new CFitDialog(
+            *Graph(), Row().input, [this]() -> CAudio_Channel& { return Record(ShownChannel()); },
+            [this](const FitResult& result, const FitOptions& options) {
+                ApplyFit(result, options);
+            },
+            this);
+    }
+    m_fitDialog->SetChannel(ShownChannel());
+    m_fitDialog->setWindowTitle(QStringLiteral("Fit ") +
+                                CEditorPage::ChannelCaption(Row().input, ShownChannel()));
+    m_fitDialog->show();
+    m_fitDialog->raise();
+    return m_fitDialog;
+}
+
+void CEqualiserWindow::ApplyFit(const FitResult& result, const FitOptions& options)
+{
+    const int channel = ShownChannel();
+    CPanelHistory& history = Panel().History();
+    history.Commit(); // an edit not yet taken stays a step of its own
+    bool changed = ApplyFitBands(result.bands, options.allowed, Record(channel));
+    for (int other : ChannelGroups::OtherMembers(Panel().Groups(), Row().input, channel))
+        changed |= ApplyFitBands(result.bands, options.allowed, Record(other));
+    if (!changed) return;
+    m_page->Load();
+    Panel().RedrawGraph();
+    history.Commit(QStringLiteral("Fit ") + CEditorPage::ChannelCaption(Row().input, channel));
 }
 
 void CEqualiserWindow::OnImport()
@@ -140,6 +301,8 @@ void CEqualiserWindow::ShowEditor()
         const QSignalBlocker quiet(m_tabs);
         m_tabs->setCurrentIndex(channel);
     }
+    RestoreMeasurement(channel);
+    if (m_fitDialog) m_fitDialog->SetChannel(channel);
     TakeGraph(GraphModeOfSide());
     m_page->Load();
     SetDeviceCaption();
@@ -152,6 +315,8 @@ void CEqualiserWindow::OnTabChanged(int index)
     Request().m_nChannel = index;
     Request().m_nPage = index;
     Panel().LampsFromOverlay(Row().slot);
+    RestoreMeasurement(index);
+    if (m_fitDialog) m_fitDialog->SetChannel(index);
     TakeGraph(GraphModeOfSide());
     m_page->Load();
 }

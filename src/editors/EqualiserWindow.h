@@ -2,8 +2,13 @@
 #include "app/PanelWindows.h"
 #include "editors/EditorWindow.h"
 
+#include "measure/EqFit.h"
+
 class CAudio_Channel;
 class CEQDlg;
+class CFitDialog;
+class QCheckBox;
+class QComboBox;
 class QPushButton;
 class QTabBar;
 
@@ -31,6 +36,23 @@ public:
     // The shown channel's bands as a filter list.
     void OnExport();
 
+    // The measurement row under the bands: a measured response for the shown channel (a file
+    // that is none is refused with the reader's line-numbered reason), the check box that
+    // shows or hides all the graph draws of it, the smoothing, the fit, and the predicted
+    // response written as a measurement program reads it.
+    void OnLoadMeasurement();
+    void OnExportPredicted();
+    // The fit dialog of the shown channel, made on first use and shown.
+    CFitDialog* OpenFit();
+    // A fit's bands into the shown channel and its group's, as one step of the panel's history.
+    void ApplyFit(const FitResult& result, const FitOptions& options);
+    QPushButton* MeasurementButton() const { return m_measurement; }
+    QCheckBox* MeasurementShownBox() const { return m_measurementShown; }
+    QComboBox* SmoothingCombo() const { return m_smoothing; }
+    QPushButton* FitButton() const { return m_fit; }
+    QPushButton* ExportPredictedButton() const { return m_exportPredicted; }
+    CFitDialog* FitDialog() const { return m_fitDialog; }
+
 protected:
     void OnSectionDragged(int band) override;
 
@@ -40,11 +62,22 @@ private:
     int GraphModeOfSide() const;
     int ShownChannel() const;
     CAudio_Channel& Record(int channel) const;
+    void BuildMeasurementRow(int top, int width);
+    // A measurement named in the program's settings for this panel's model and channel is
+    // loaded when the channel has none yet (the file may have gone: then nothing).
+    void RestoreMeasurement(int channel);
+    QString MeasurementKey(int channel) const;
 
     QTabBar* m_tabs = nullptr;
     CEQDlg* m_page = nullptr;
     QPushButton* m_import = nullptr;
     QPushButton* m_export = nullptr;
+    QPushButton* m_measurement = nullptr;
+    QCheckBox* m_measurementShown = nullptr;
+    QComboBox* m_smoothing = nullptr;
+    QPushButton* m_fit = nullptr;
+    QPushButton* m_exportPredicted = nullptr;
+    CFitDialog* m_fitDialog = nullptr;
 };
 
 // The equaliser window of a panel connected to a simulated processor, with a peaking band and a

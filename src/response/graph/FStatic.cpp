@@ -2,6 +2,7 @@
 
 #include "model/Audio_Data.h"
 #include "response/Filter.h"
+#include "response/graph/MeasurementOverlay.h"
 #include "response/graph/MemDC.h"
 
 #include <QMouseEvent>
@@ -40,13 +41,16 @@ void ClearHovers(CFilter::DragState& d)
 
 } // namespace
 
-CFStatic::CFStatic(QWidget* parent) : QWidget(parent)
+CFStatic::CFStatic(QWidget* parent)
+    : QWidget(parent), m_measurements(std::make_unique<CMeasurementOverlay>())
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_timer.setInterval(kNotifyPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, &CFStatic::OnNotifyTimer);
 }
+
+CFStatic::~CFStatic() = default;
 
 void CFStatic::SetupPlot()
 {
@@ -310,6 +314,12 @@ void CFStatic::DrawEqualiser(QPainter& p, CAudio_Channel& channel, bool inputs)
     else
         DrawOverlays(p, channel, false, !InputsOff());
     DrawCurve(p, channel);
+    DrawMeasurement(p, channel, inputs);
+}
+
+void CFStatic::DrawMeasurement(QPainter& p, const CAudio_Channel& channel, bool input)
+{
+    m_measurements->Draw(p, m_rcPlot, input, input ? m_nInput : m_nOutput, channel, m_look);
 }
 
 void CFStatic::DrawCrossover(QPainter& p)
@@ -321,6 +331,7 @@ void CFStatic::DrawCrossover(QPainter& p)
     m_pOutput->CalcCurve();
     DrawOverlays(p, *m_pOutput, false, !InputsOff());
     DrawCurve(p, *m_pOutput);
+    DrawMeasurement(p, *m_pOutput, false);
 }
 
 bool CFStatic::InputsOff() const

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class CAudio_Channel;
 class CAudio_Data;
@@ -16,6 +17,7 @@ class CAudio_InData;
 class CAudio_OutData;
 class CEQ;
 class CFilter;
+class CMeasurementOverlay;
 
 // The colours and line widths the graph draws with: the screen's black plot by default; a
 // printed report draws on white paper with lines as wide as the printer's resolution needs.
@@ -47,6 +49,7 @@ public:
     using Owner = std::function<void(int hotIndex)>;
 
     explicit CFStatic(QWidget* parent = nullptr);
+    ~CFStatic() override;
 
     // Once the control has its size: plot area, grid, every channel's plot size; starts the
     // notification timer.
@@ -84,6 +87,9 @@ public:
     const std::array<int, graph::kGridLines>& GridPos() const { return m_nGridPos; }
     QTimer& NotifyTimer() { return m_timer; }
     int RedrawCount() const { return m_nRedraws; }
+    // The panel's measurements, drawn over the channel an editor shows.
+    CMeasurementOverlay& Measurements() { return *m_measurements; }
+    const CMeasurementOverlay& Measurements() const { return *m_measurements; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -101,6 +107,7 @@ private:
     void DrawCrossover(QPainter& p);
     void DrawOverlays(QPainter& p, const CAudio_Channel& channel, bool calcInputs, bool drawInputs);
     void DrawCurve(QPainter& p, const CAudio_Channel& channel);
+    void DrawMeasurement(QPainter& p, const CAudio_Channel& channel, bool input);
     void DrawBandLabels(QPainter& p, const CEQ& eq);
     void DrawHandleText(QPainter& p, const PlotRect& rect, graph::Align align, const QString& text);
 
@@ -140,4 +147,5 @@ private:
     QImage m_frameImage;
     QImage m_gridImage;
     int m_nRedraws = 0;
+    std::unique_ptr<CMeasurementOverlay> m_measurements;
 };
