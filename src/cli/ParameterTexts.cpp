@@ -13,13 +13,7 @@ namespace Vrkctl {
 
 ParameterTexts Snapshot(const CAudio_Data& data, const PanelFamily& family)
 {
-    ParameterTexts values;
-    for (const std::string& name : CParameterNames::Names(family)) {
-        std::string text;
-        CParameterNames::Show(data, family, name, text);
-        values.emplace_back(name, std::move(text));
-    }
-    return values;
+    return CParameterNames::ShowAll(data, family);
 }
 
 ParameterTexts Snapshot(const PackedProgram& program, const PanelFamily& family)

@@ -1,5 +1,7 @@
 #include "controls/SLamp.h"
 
+#include "device/MeterSegments.h"
+
 #include <QPainter>
 
 CSLamp::CSLamp(QWidget* parent) : QWidget(parent)
@@ -21,18 +23,7 @@ void CSLamp::resizeEvent(QResizeEvent*)
 
 std::optional<CSLamp::Segments> CSLamp::SegmentsForLevel(int value)
 {
-    // Number of segments lit from the left for bar values 0 to 8.
-    static constexpr int kBar[] = {0, 2, 3, 5, 6, 8, 9, 12, 15};
-    const bool alsoYellow = value >= 16 && value <= 24;
-    const int bar = alsoYellow ? value - 16 : value;
-    if (bar < 0 || bar > 8) return std::nullopt;
-    Segments lit{};
-    for (int i = 0; i < kBar[bar]; ++i)
-        lit[i] = true;
-    if (alsoYellow)
-        for (int i = 9; i <= 11; ++i)
-            lit[i] = true;
-    return lit;
+    return MeterSegmentsForLevel(value);
 }
 
 void CSLamp::SetLevel(int value)

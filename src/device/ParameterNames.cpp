@@ -378,6 +378,18 @@ std::vector<std::string> CParameterNames::Names(const PanelFamily& family)
     return names;
 }
 
+std::vector<std::pair<std::string, std::string>>
+CParameterNames::ShowAll(const CAudio_Data& data, const PanelFamily& family)
+{
+    std::vector<std::pair<std::string, std::string>> values;
+    for (std::string& name : Names(family)) {
+        std::string text;
+        Show(data, family, name, text);
+        values.emplace_back(std::move(name), std::move(text));
+    }
+    return values;
+}
+
 bool CParameterNames::Show(const CAudio_Data& data, const PanelFamily& family,
                            std::string_view name, std::string& text)
 {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CAudio_Data;
@@ -36,6 +37,9 @@ public:
     // The shown text of a name; empty when the model has no such name.
     static bool Show(const CAudio_Data& data, const PanelFamily& family, std::string_view name,
                      std::string& text);
+    // Every name of the model with its shown text, in the order of Names: what show prints.
+    static std::vector<std::pair<std::string, std::string>> ShowAll(const CAudio_Data& data,
+                                                                    const PanelFamily& family);
     // Checks "NAME=VALUE" against the model without changing anything. A typed value that the
     // edit field would leave without a step (an attack of 0.95 ms) is refused, naming the nearest
     // steps.

@@ -2,6 +2,7 @@
 
 #include "app/DevicePanel.h"
 #include "controls/SxGroupBox.h"
+#include "device/ProgramLock.h"
 #include "manage/ManagementDialogs.h"
 #include "manage/PWEdit.h"
 #include "platform/MessageBox.h"
@@ -70,9 +71,16 @@ void CPassWordDlg::ShowChangePart(bool shown)
     setFixedSize(shown ? kWide : kNarrow);
 }
 
+CPassWordDlg::~CPassWordDlg()
+{
+    if (m_bLocked) ProgramLock::SetLocked(false);
+}
+
 void CPassWordDlg::SetLocked(bool locked)
 {
     m_bLocked = locked;
+    // A remote page is read-only while the lock screen is up.
+    ProgramLock::SetLocked(locked);
     m_pLockGroup->SetText(locked ? QStringLiteral("UnLockUp") : QStringLiteral("LockUp"));
 }
 

@@ -30,6 +30,7 @@ public:
     static constexpr QSize kWide{602, 240};
 
     explicit CPassWordDlg(CDevicePanel& panel, QWidget* parent = nullptr);
+    ~CPassWordDlg() override;
 
     bool IsLocked() const { return m_bLocked; }
     // Narrow (lock part only) or wide (both parts).
