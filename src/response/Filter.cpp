@@ -1,4 +1,5 @@
 #include "response/Filter.h"
+#include "response/SectionMath.h"
 
 #include "model/Archive.h"
 #include "model/DataDefine.h"
@@ -176,7 +177,7 @@ private:
     bool m_bEmpty = true;
 };
 
-Biquad PeakingSection(int freq, double gain, double bandwidth)
+Biquad PeakingSection(double freq, double gain, double bandwidth)
 {
     const double A = std::pow(10.0, gain / 40.0);
     const double w0 = freq * kW0PerHz;
@@ -353,6 +354,14 @@ bool AddShape(const CFilter& f, Cascade& cascade)
 }
 
 } // namespace
+
+void PeakingResponseDb(double freqHz, double gainDb, double bandwidth,
+                       std::array<double, kGridCount>& response)
+{
+    Cascade cascade;
+    cascade.Add(PeakingSection(freqHz, gainDb, bandwidth));
+    cascade.StoreDb(response);
+}
 
 void CFilter::Recalc()
 {
