@@ -21,11 +21,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -168,6 +170,7 @@ void CEqualiserWindow::OnLoadMeasurement()
     }
     Graph()->Measurements().Set(Row().input, channel, std::move(read.measurement), *path);
     CSettings().SetValue(MeasurementKey(channel), QString::fromStdString(*path));
+    if (m_fitDialog && m_fitDialog->Channel() == channel) m_fitDialog->MeasurementReplaced();
     if (!m_measurementShown->isChecked()) m_measurementShown->setChecked(true);
     Graph()->Redraw();
 }
@@ -207,13 +210,20 @@ CFitDialog* CEqualiserWindow::OpenFit()
                 ApplyFit(result, options);
             },
             this);
+        m_fitDialog->ProposeRange();
     }
-    m_fitDialog->SetChannel(ShownChannel());
-    m_fitDialog->setWindowTitle(QStringLiteral("Fit ") +
-                                CEditorPage::ChannelCaption(Row().input, ShownChannel()));
+    FitFollows(ShownChannel());
     m_fitDialog->show();
     m_fitDialog->raise();
     return m_fitDialog;
+}
+
+void CEqualiserWindow::FitFollows(int channel)
+{
+    if (!m_fitDialog) return;
+    m_fitDialog->SetChannel(channel);
+    m_fitDialog->setWindowTitle(QStringLiteral("Fit ") +
+                                CEditorPage::ChannelCaption(Row().input, channel));
 }
 
 void CEqualiserWindow::ApplyFit(const FitResult& result, const FitOptions& options)
@@ -302,7 +312,7 @@ void CEqualiserWindow::ShowEditor()
         m_tabs->setCurrentIndex(channel);
     }
     RestoreMeasurement(channel);
-    if (m_fitDialog) m_fitDialog->SetChannel(channel);
+    FitFollows(channel);
     TakeGraph(GraphModeOfSide());
     m_page->Load();
     SetDeviceCaption();
@@ -316,7 +326,7 @@ void CEqualiserWindow::OnTabChanged(int index)
     Request().m_nPage = index;
     Panel().LampsFromOverlay(Row().slot);
     RestoreMeasurement(index);
-    if (m_fitDialog) m_fitDialog->SetChannel(index);
+    FitFollows(index);
     TakeGraph(GraphModeOfSide());
     m_page->Load();
 }
@@ -325,6 +335,50 @@ void CEqualiserWindow::OnSectionDragged(int band)
 {
     m_page->OnSectionDragged(band);
 }
+
+namespace {
+
+// A room-like measurement of 2000 points from 15 Hz to 22 kHz: a mode at 63 Hz, a dip at
+// 180 Hz, a rising top.
+Measurement ShotMeasurement()
+{
+    Measurement m;
+    constexpr int kPoints = 2000;
+    for (int k = 0; k < kPoints; ++k) {
+        const double f = 15.0 * std::pow(22000.0 / 15.0, k / double(kPoints - 1));
+        const double mode = std::log2(f / 63) / 0.15;
+        const double dip = std::log2(f / 180) / 0.3;
+        const double ripple = 1.5 * std::sin(17 * std::log(f)) * std::sin(5.3 * std::log(f));
+        m.freqs.push_back(f);
+        m.levels.push_back(84 + 8 * std::exp(-mode * mode) - 6 * std::exp(-dip * dip) + ripple +
+                           2 * std::log2(std::max(f, 2000.0) / 2000));
+    }
+    return m;
+}
+
+// The measurement drawn over a channel, the fit dialog with a result and the graph with it.
+void ShootMeasurementAndFit(CDevicePanel& panel, CEqualiserWindow& window, int channel,
+                            const QString& suffix, const ShootWindow& shoot)
+{
+    CFStatic* graph = panel.Graph();
+    CMeasurementOverlay& overlay = graph->Measurements();
+    overlay.Set(false, channel, ShotMeasurement(), "room.txt");
+    window.SmoothingCombo()->setCurrentIndex(2);
+    graph->Redraw();
+    shoot(&panel, QStringLiteral("editor-%1-measurement-graph").arg(suffix));
+    shoot(&window, QStringLiteral("editor-%1-measurement-eq").arg(suffix));
+    CFitDialog* fit = window.OpenFit();
+    fit->LowEdit()->setText(QStringLiteral("30"));
+    fit->HighEdit()->setText(QStringLiteral("500"));
+    fit->OnFit();
+    shoot(fit, QStringLiteral("editor-%1-fit").arg(suffix));
+    shoot(&panel, QStringLiteral("editor-%1-fit-graph").arg(suffix));
+    fit->hide();
+    overlay.Clear(false, channel);
+    window.SmoothingCombo()->setCurrentIndex(0);
+}
+
+} // namespace
 
 void ShootEqualiserWindow(CDevicePanel& panel, const QString& suffix, const ShootWindow& shoot)
 {
@@ -349,6 +403,8 @@ void ShootEqualiserWindow(CDevicePanel& panel, const QString& suffix, const Shoo
     if (!editor) return;
     shoot(editor->Window(), QStringLiteral("editor-%1-output-eq").arg(suffix));
     shoot(&panel, QStringLiteral("editor-%1-output-eq-graph").arg(suffix));
+    if (auto* window = dynamic_cast<CEqualiserWindow*>(editor))
+        ShootMeasurementAndFit(panel, *window, kChannel, suffix, shoot);
     panel.OpenEditor(EditorSlot::inputEq, true, 0, 0);
     if (IPanelEditor* input = panel.Editor(EditorSlot::inputEq)) {
         shoot(input->Window(), QStringLiteral("editor-%1-input-eq").arg(suffix));

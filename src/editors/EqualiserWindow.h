@@ -67,6 +67,8 @@ private:
     // loaded when the channel has none yet (the file may have gone: then nothing).
     void RestoreMeasurement(int channel);
     QString MeasurementKey(int channel) const;
+    // The fit dialog (when there is one) works on the shown channel.
+    void FitFollows(int channel);
 
     QTabBar* m_tabs = nullptr;
     CEQDlg* m_page = nullptr;

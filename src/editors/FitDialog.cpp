@@ -17,7 +17,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -151,6 +153,23 @@ void CFitDialog::SetChannel(int channel)
     if (channel == m_nChannel) return;
     DropResult();
     m_nChannel = channel;
+    ProposeRange();
+}
+
+void CFitDialog::MeasurementReplaced()
+{
+    DropResult();
+    ProposeRange();
+}
+
+void CFitDialog::ProposeRange()
+{
+    const Measurement* measurement = m_graph.Measurements().MeasurementOf(m_bInput, m_nChannel);
+    if (!measurement || measurement->freqs.empty()) return;
+    const double low = std::clamp(std::ceil(measurement->freqs.front()), 20.0, 20000.0);
+    const double high = std::clamp(std::floor(measurement->freqs.back()), 20.0, 20000.0);
+    m_low->setText(QString::number(low));
+    m_high->setText(QString::number(high));
 }
 
 void CFitDialog::DropResult()

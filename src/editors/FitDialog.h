@@ -31,6 +31,11 @@ public:
     // The window shows another channel: a fit not applied is dropped.
     void SetChannel(int channel);
     int Channel() const { return m_nChannel; }
+    // The range the channel's measurement covers within 20 Hz to 20 kHz (a fit should not chase
+    // the end levels the grid holds beyond it).
+    void ProposeRange();
+    // The channel's measurement was replaced: a fit of the old one is dropped.
+    void MeasurementReplaced();
 
     // The buttons (tests press them as the operator does).
     void OnFit();
