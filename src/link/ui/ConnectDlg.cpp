@@ -20,12 +20,12 @@ constexpr ControlSpec kControls[] = {
     {CConnectDlg::IDC_PORT_DESCRIPTION, ControlKind::Label, "", 60, 28, 104, 18},
     {kNoId, ControlKind::Label, "Device_id:", 12, 52, 44, 9},
     {CConnectDlg::IDC_DEVICE_ID, ControlKind::DropList, "", 60, 50, 104, 100},
-    {CConnectDlg::IDC_RS485, ControlKind::CheckBox, "RS-485 (RTS on while sending)", 60, 64, 112,
+    {CConnectDlg::IDC_RS485, ControlKind::CheckBox, "RS-485 (RTS on while sending)", 60, 66, 112,
      10},
-    {IDOK, ControlKind::DefPushButton, "OK", 32, 76, 50, 14},
-    {IDCANCEL, ControlKind::PushButton, "Cancel", 96, 76, 50, 14},
+    {IDOK, ControlKind::DefPushButton, "OK", 32, 84, 50, 14},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 96, 84, 50, 14},
 };
-constexpr DialogTemplate kConnect{CConnectDlg::IDD, "Connect", 178,      100,
+constexpr DialogTemplate kConnect{CConnectDlg::IDD, "Connect", 178,      108,
                                   "MS Sans Serif",  8,         kControls};
 
 CConnectDlg::PortLister& Lister()
