@@ -367,7 +367,7 @@ TEST(ConnectDlg, Rs485TravelsWithTheChoiceIsKeptAndIsRefusedOnANetworkPort)
             if (!dlg) return;
             auto* box = dlg->ControlAs<QCheckBox>(CConnectDlg::IDC_RS485);
             shown = box->isChecked();
-            if (run.tick) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+            if (run.tick) box->click();
             dlg->ControlAs<QPushButton>(IDOK)->click();
         });
         const std::optional<PortChoice> choice = ChoosePortAndIdInDialog({});
