@@ -15,8 +15,8 @@ namespace {
 
 void PrintTable()
 {
-    std::printf("%-40s %7s %7s %7s %7s %7s %6s %8s\n", "case", "noise", "before", "after", "contin",
-                "quant", "ratio", "boost");
+    std::printf("%-40s %7s %7s %7s %7s %7s %6s %7s %7s %7s\n", "case", "noise", "before", "after",
+                "contin", "quant", "ratio", "boost", "evals", "c.evals");
     std::vector<fitcases::Case> cases = fitcases::SyntheticCases();
     for (const fitcases::Case& c : fitcases::RoomCases())
         cases.push_back(c);
@@ -35,14 +35,17 @@ void PrintTable()
         const ContinuousFitResult continuous = FitBandsContinuous(problem, options);
         const GridCurve bands = ChannelResponse(channel, stepped.bands, options.allowed, 0);
         const double floor = Residual(noise, problem.target, c.lowHz, c.highHz).rms;
-        std::printf("%-40s %7.3f %7.3f %7.3f %7.3f %7.3f %6.3f %8.2f\n", c.name.c_str(), floor,
-                    stepped.before.rms, stepped.after.rms, continuous.continuous.rms,
+        std::printf("%-40s %7.3f %7.3f %7.3f %7.3f %7.3f %6.3f %7.2f %7d %7d\n", c.name.c_str(),
+                    floor, stepped.before.rms, stepped.after.rms, continuous.continuous.rms,
                     continuous.quantised.rms, stepped.after.rms / continuous.quantised.rms,
-                    *std::max_element(bands.begin(), bands.end()));
+                    *std::max_element(bands.begin(), bands.end()), stepped.evaluations,
+                    continuous.evaluations);
     }
-    std::printf("(dB RMS over each range; noise: the added noise's own RMS; contin: the "
-                "continuous optimum, quant: it rounded onto the steps; ratio: after / quant; "
-                "boost: the fitted bands' largest summed level)\n\n");
+    std::printf(
+        "(dB RMS over each range; noise: the added noise's own RMS; contin: the "
+        "continuous optimum, quant: it rounded onto the steps; ratio: after / quant; "
+        "boost: the fitted bands' largest summed level; evals: band responses computed by the fit "
+        "and by the continuous optimiser)\n\n");
 }
 
 void ContinuousFitOfARoom(benchmark::State& state)

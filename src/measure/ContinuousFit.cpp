@@ -21,11 +21,24 @@ constexpr double kBoostPenalty = 30;
 // A band that lowers the residual by less than this is not placed.
 constexpr double kWorthwhileDb = 0.005;
 
-// One band's free values: frequency as log2 Hz, so that a step means the same everywhere.
+// One band's values, each mapped from an unbounded free value onto its range by a logistic
+// curve, so that the search needs no bounds: frequency (as log2 Hz, so that a step means the
+// same everywhere), bandwidth, gain.
 struct Values
 {
-    double logFreq, bandwidth, gain;
-    double& operator[](int k) { return k == 0 ? logFreq : k == 1 ? bandwidth : gain; }
+    std::array<double, 3> free;
+    double& operator[](int k) { return free[static_cast<size_t>(k)]; }
+};
+
+struct Bounds
+{
+    double low, high;
+    double Value(double free) const { return low + (high - low) / (1 + std::exp(-free)); }
+    double Free(double value) const
+    {
+        const double p = std::clamp((value - low) / (high - low), 1e-3, 1 - 1e-3);
+        return std::log(p / (1 - p));
+    }
 };
 
 class ContinuousFitter
@@ -34,8 +47,10 @@ public:
     ContinuousFitter(const FitProblem& problem, const FitOptions& options)
         : m_range(GridRange(options.lowHz, options.highHz)), m_limit(options.maxBoostDb)
     {
-        m_lowLog = std::log2(std::clamp(options.lowHz, double{kFreqMin}, double{kFreqMax}));
-        m_highLog = std::log2(std::clamp(options.highHz, double{kFreqMin}, double{kFreqMax}));
+        m_bounds[0] = {std::log2(std::clamp(options.lowHz, double{kFreqMin}, double{kFreqMax})),
+                       std::log2(std::clamp(options.highHz, double{kFreqMin}, double{kFreqMax}))};
+        m_bounds[1] = {kMinBandwidth, kMaxBandwidth};
+        m_bounds[2] = {kMinGain, m_limit};
         const CEQ& channel = *problem.channel;
         for (size_t g = 0; g < kGridCount; ++g) {
             double fixed = problem.measured[g] - problem.target[g] + problem.gainDb;
@@ -48,13 +63,40 @@ public:
             if (options.allowed[s]) m_slots.push_back(s);
     }
 
+    // Two searches, the best kept: one places each band at the first worthwhile deviation, the
+    // other tries the first few and keeps the best; greedy placement finds different optima.
     void Run()
+    {
+        std::vector<Values> bestBands;
+        std::vector<Response> bestResponses;
+        double bestCost = 0;
+        for (const size_t tries : {size_t{1}, size_t{3}}) {
+            m_tries = tries;
+            m_bands.clear();
+            m_responses.clear();
+            Search();
+            const double cost = Cost();
+            if (bestBands.empty() || cost < bestCost) {
+                bestBands = m_bands;
+                bestResponses = m_responses;
+                bestCost = cost;
+            }
+        }
+        m_bands = std::move(bestBands);
+        m_responses = std::move(bestResponses);
+    }
+
+    void Search()
     {
         for (size_t k = 0; k < m_slots.size(); ++k)
             if (!PlaceBand()) break;
-        Refine(m_bands.size(), 200);
-        for (size_t b = 0; b < m_bands.size(); ++b)
-            Reseat(b);
+        Refine(0, 200);
+        bool improved = true;
+        for (int pass = 0; improved && pass < 3; ++pass) {
+            improved = false;
+            for (size_t b = 0; b < m_bands.size(); ++b)
+                improved |= Reseat(b);
+        }
     }
 
     std::array<ContinuousBand, kFitBands> Bands() const
@@ -62,9 +104,9 @@ public:
         std::array<ContinuousBand, kFitBands> bands{};
         for (size_t b = 0; b < m_bands.size(); ++b) {
             ContinuousBand& band = bands[m_slots[b]];
-            band.freq = std::exp2(m_bands[b].logFreq);
-            band.bandwidth = m_bands[b].bandwidth;
-            band.gainDb = m_bands[b].gain;
+            band.freq = std::exp2(m_bounds[0].Value(m_bands[b].free[0]));
+            band.bandwidth = m_bounds[1].Value(m_bands[b].free[1]);
+            band.gainDb = m_bounds[2].Value(m_bands[b].free[2]);
         }
         return bands;
     }
@@ -73,28 +115,31 @@ public:
 private:
     // The residual vector: the deviation at every point of the range with its mean taken out,
     // then the penalised boost above the limit at every grid point.
-    std::vector<double> ResidualsOf(const std::vector<Response>& responses) const
+    void ResidualsOf(const Response& total, const Response& boost, std::vector<double>& r) const
     {
         const auto [first, last] = m_range;
-        std::vector<double> r;
-        r.reserve(static_cast<size_t>(last - first) + kGridCount);
+        r.resize(static_cast<size_t>(last - first) + kGridCount);
         double mean = 0;
-        for (int i = first; i < last; ++i) {
-            double v = m_fixed[static_cast<size_t>(i)];
-            for (const Response& response : responses)
-                v += response[static_cast<size_t>(i)];
-            r.push_back(v);
-            mean += v;
-        }
+        for (int i = first; i < last; ++i)
+            mean += total[static_cast<size_t>(i)];
         mean /= last - first;
-        for (double& v : r)
-            v -= mean;
-        for (size_t g = 0; g < kGridCount; ++g) {
-            double boost = 0;
-            for (const Response& response : responses)
-                boost += response[g];
-            r.push_back(kBoostPenalty * std::max(0.0, boost - m_limit));
-        }
+        for (int i = first; i < last; ++i)
+            r[static_cast<size_t>(i - first)] = total[static_cast<size_t>(i)] - mean;
+        double* penalty = r.data() + (last - first);
+        for (size_t g = 0; g < kGridCount; ++g)
+            penalty[g] = kBoostPenalty * std::max(0.0, boost[g] - m_limit);
+    }
+
+    std::vector<double> ResidualsOf(const std::vector<Response>& responses) const
+    {
+        Response total = m_fixed, boost{};
+        for (const Response& response : responses)
+            for (size_t g = 0; g < kGridCount; ++g) {
+                total[g] += response[g];
+                boost[g] += response[g];
+            }
+        std::vector<double> r;
+        ResidualsOf(total, boost, r);
         return r;
     }
 
@@ -110,20 +155,17 @@ private:
     {
         ++m_evaluations;
         Response response;
-        PeakingResponseDb(std::exp2(v.logFreq), v.gain, v.bandwidth, response);
+        PeakingResponseDb(std::exp2(m_bounds[0].Value(v.free[0])), m_bounds[2].Value(v.free[2]),
+                          m_bounds[1].Value(v.free[1]), response);
         return response;
     }
 
-    Values Held(Values v) const
+    Values FromRanges(double logFreq, double bandwidth, double gain) const
     {
-        v.logFreq = std::clamp(v.logFreq, m_lowLog, m_highLog);
-        v.bandwidth = std::clamp(v.bandwidth, kMinBandwidth, kMaxBandwidth);
-        v.gain = std::clamp(v.gain, kMinGain, m_limit);
-        return v;
+        return {{m_bounds[0].Free(logFreq), m_bounds[1].Free(bandwidth), m_bounds[2].Free(gain)}};
     }
 
-    // Damped Gauss-Newton (Levenberg-Marquardt) over the bands from `first` on, the others held;
-    // values are held to their ranges after every step.
+    // Damped Gauss-Newton (Levenberg-Marquardt) over the bands from `first` on, the others held.
     void Refine(size_t first, int iterations) { Refine(first, m_bands.size(), iterations); }
 
     void Refine(size_t first, size_t end, int iterations)
@@ -135,31 +177,53 @@ private:
         double lambda = 1e-3;
         for (int it = 0; it < iterations && lambda < 1e12; ++it) {
             // Forward-difference Jacobian, one band response per column.
+            Response total = m_fixed, boost{};
+            for (const Response& response : m_responses)
+                for (size_t g = 0; g < kGridCount; ++g) {
+                    total[g] += response[g];
+                    boost[g] += response[g];
+                }
             std::vector<std::vector<double>> columns(n);
             for (size_t b = first; b < end; ++b) {
                 for (int k = 0; k < 3; ++k) {
                     Values moved = m_bands[b];
-                    const double h = k == 2 ? 1e-4 : 1e-5;
+                    const double h = 1e-5;
                     moved[k] += h;
-                    std::vector<Response> responses = m_responses;
-                    responses[b] = ResponseOf(moved);
-                    std::vector<double> rh = ResidualsOf(responses);
-                    for (size_t i = 0; i < rh.size(); ++i)
-                        rh[i] = (rh[i] - r[i]) / h;
-                    columns[3 * (b - first) + static_cast<size_t>(k)] = std::move(rh);
+                    const Response response = ResponseOf(moved);
+                    Response movedTotal = total, movedBoost = boost;
+                    for (size_t g = 0; g < kGridCount; ++g) {
+                        const double change = response[g] - m_responses[b][g];
+                        movedTotal[g] += change;
+                        movedBoost[g] += change;
+                    }
+                    std::vector<double>& column = columns[3 * (b - first) + static_cast<size_t>(k)];
+                    ResidualsOf(movedTotal, movedBoost, column);
+                    for (size_t i = 0; i < column.size(); ++i)
+                        column[i] = (column[i] - r[i]) / h;
                 }
+            }
+            // The boost rows count only where a boost is over the limit or a move makes one.
+            std::vector<size_t> rows;
+            rows.reserve(r.size());
+            for (size_t i = 0; i < r.size(); ++i) {
+                bool used = i < static_cast<size_t>(m_range.second - m_range.first) || r[i] != 0;
+                for (size_t a = 0; a < n && !used; ++a)
+                    used = columns[a][i] != 0;
+                if (used) rows.push_back(i);
             }
             std::vector<double> jtj(n * n), jtr(n);
             for (size_t a = 0; a < n; ++a) {
+                const std::vector<double>& ca = columns[a];
                 for (size_t c = a; c < n; ++c) {
+                    const std::vector<double>& cc = columns[c];
                     double sum = 0;
-                    for (size_t i = 0; i < r.size(); ++i)
-                        sum += columns[a][i] * columns[c][i];
+                    for (const size_t i : rows)
+                        sum += ca[i] * cc[i];
                     jtj[a * n + c] = jtj[c * n + a] = sum;
                 }
                 double sum = 0;
-                for (size_t i = 0; i < r.size(); ++i)
-                    sum += columns[a][i] * r[i];
+                for (const size_t i : rows)
+                    sum += ca[i] * r[i];
                 jtr[a] = -sum;
             }
             bool improved = false;
@@ -177,13 +241,12 @@ private:
                 for (size_t b = first; b < end; ++b) {
                     for (int k = 0; k < 3; ++k)
                         bands[b][k] += step[3 * (b - first) + static_cast<size_t>(k)];
-                    bands[b] = Held(bands[b]);
                     responses[b] = ResponseOf(bands[b]);
                 }
                 std::vector<double> rn = ResidualsOf(responses);
                 const double newCost = SumOfSquares(rn);
                 if (newCost < cost) {
-                    const bool converged = cost - newCost < 1e-10 * cost;
+                    const bool converged = cost - newCost < 1e-6 * cost;
                     m_bands = std::move(bands);
                     m_responses = std::move(responses);
                     r = std::move(rn);
@@ -229,43 +292,77 @@ private:
 
     double Cost() const { return SumOfSquares(ResidualsOf(m_responses)); }
 
-    // A new band at the largest deviation (smoothed over 5 grid points) it may correct, refined
-    // alone and then with the others; false when it is not worth a band.
+    // A new band at one of the largest deviations it may correct (local extremes of the
+    // deviation smoothed over 5 grid points, a dip counting no deeper than the boost limit),
+    // started at the deviation's half-height width, refined alone and then with the others: the
+    // best of the first few; false when none is worth a band.
     bool PlaceBand()
     {
         const auto [first, last] = m_range;
         const std::vector<double> r = ResidualsOf(m_responses);
         const int count = last - first;
-        int best = -1;
-        double bestHeight = 0;
+        std::vector<double> smoothed(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             double sum = 0;
             int k = 0;
             for (int j = std::max(0, i - 2); j <= std::min(count - 1, i + 2); ++j, ++k)
                 sum += r[static_cast<size_t>(j)];
-            const double height = sum / k;
-            if (height < 0 && m_limit <= 0) continue; // a dip asks for a boost
-            if (std::abs(height) > std::abs(bestHeight)) {
-                best = i;
-                bestHeight = height;
+            smoothed[static_cast<size_t>(i)] = sum / k;
+        }
+        const auto at = [&](int i) { return smoothed[static_cast<size_t>(i)]; };
+        const auto score = [&](int i) { return at(i) > 0 ? at(i) : std::min(-at(i), m_limit); };
+        std::vector<int> extremes;
+        for (int i = 0; i < count; ++i) {
+            const bool extreme = (i == 0 || std::abs(at(i)) >= std::abs(at(i - 1))) &&
+                                 (i + 1 == count || std::abs(at(i)) >= std::abs(at(i + 1)));
+            if (extreme && score(i) > 0) extremes.push_back(i);
+        }
+        std::sort(extremes.begin(), extremes.end(),
+                  [&](int a, int b) { return score(a) > score(b); });
+        const double before = Cost();
+        double bestCost = before;
+        std::vector<Values> bestBands;
+        std::vector<Response> bestResponses;
+        const auto bands = m_bands;
+        const auto responses = m_responses;
+        for (size_t t = 0; t < extremes.size() && t < m_tries; ++t) {
+            const int peak = extremes[t];
+            const double height = at(peak);
+            int left = peak, right = peak;
+            const auto above = [&](int i) { return at(i) * height > height * height / 2; };
+            while (left > 0 && above(left - 1))
+                --left;
+            while (right + 1 < count && above(right + 1))
+                ++right;
+            const double halfWidth = (right - left + 1) / 48.0; // octaves, 1/24 per point
+            const Values start = FromRanges(
+                std::log2(kGridFreqs[static_cast<size_t>(first + peak)]), halfWidth, -height);
+            m_bands = bands;
+            m_responses = responses;
+            m_bands.push_back(start);
+            m_responses.push_back(ResponseOf(start));
+            Refine(m_bands.size() - 1, 50);
+            Refine(0, 50);
+            const double cost = Cost();
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestBands = m_bands;
+                bestResponses = m_responses;
             }
         }
-        if (best < 0) return false;
-        const double before = Cost();
-        const Values start =
-            Held({std::log2(kGridFreqs[static_cast<size_t>(first + best)]), 0.25, -bestHeight});
-        m_bands.push_back(start);
-        m_responses.push_back(ResponseOf(start));
-        Refine(m_bands.size() - 1, 50);
-        Refine(0, 50);
-        if (std::sqrt(Cost() / count) < std::sqrt(before / count) - kWorthwhileDb) return true;
-        m_bands.pop_back();
-        m_responses.pop_back();
+        const double n = count;
+        if (!bestBands.empty() && std::sqrt(bestCost / n) < std::sqrt(before / n) - kWorthwhileDb) {
+            m_bands = std::move(bestBands);
+            m_responses = std::move(bestResponses);
+            return true;
+        }
+        m_bands = bands;
+        m_responses = responses;
         return false;
     }
 
-    // Band b taken out and placed anew, the others refined with it; kept when better.
-    void Reseat(size_t b)
+    // Band b taken out and placed anew, the others refined with it; kept (true) when better.
+    bool Reseat(size_t b)
     {
         const auto bands = m_bands;
         const auto responses = m_responses;
@@ -274,7 +371,7 @@ private:
         m_responses.erase(m_responses.begin() + static_cast<std::ptrdiff_t>(b));
         Refine(0, 50);
         if (PlaceBand()) Refine(0, 200);
-        if (Cost() < cost) {
+        if (Cost() < cost - 1e-9) {
             // Keep the slot order: the new band takes band b's place.
             if (m_bands.size() == bands.size()) {
                 std::rotate(m_bands.begin() + static_cast<std::ptrdiff_t>(b), m_bands.end() - 1,
@@ -282,20 +379,22 @@ private:
                 std::rotate(m_responses.begin() + static_cast<std::ptrdiff_t>(b),
                             m_responses.end() - 1, m_responses.end());
             }
-            return;
+            return true;
         }
         m_bands = bands;
         m_responses = responses;
+        return false;
     }
 
     std::pair<int, int> m_range;
     double m_limit;
-    double m_lowLog = 0, m_highLog = 0;
+    std::array<Bounds, 3> m_bounds{};
     Response m_fixed{};
     std::vector<size_t> m_slots; // the channel's band of each fitted band
     std::vector<Values> m_bands;
     std::vector<Response> m_responses;
     int m_evaluations = 0;
+    size_t m_tries = 1; // deviations tried for each new band
 };
 
 FitBand OnSteps(const ContinuousBand& band, int lowFreq, int highFreq, int maxGainStep)

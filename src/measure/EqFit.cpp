@@ -302,6 +302,12 @@ private:
         const int count = static_cast<int>(deviation.size());
         const bool boosts = m_limits.maxGainStep > kOffStep;
         const auto at = [&](int i) { return deviation[static_cast<size_t>(i)]; };
+        // What a band can correct there: a dip no deeper than the boost limit, so that a deep
+        // notch does not draw band after band that may only lift it by the limit.
+        const double maxBoost = (m_limits.maxGainStep - kOffStep) * 0.1;
+        const auto correctable = [&](int i) {
+            return at(i) > 0 ? at(i) : std::min(-at(i), maxBoost);
+        };
         std::vector<int> peaks;
         for (int i = 0; i < count; ++i) {
             const bool extreme = (i == 0 || std::abs(at(i)) >= std::abs(at(i - 1))) &&
@@ -309,7 +315,7 @@ private:
             if (extreme && (at(i) > 0 || boosts)) peaks.push_back(i);
         }
         std::sort(peaks.begin(), peaks.end(),
-                  [&](int a, int b) { return std::abs(at(a)) > std::abs(at(b)); });
+                  [&](int a, int b) { return correctable(a) > correctable(b); });
         constexpr size_t kTries = 4;
         for (size_t k = 0; k < peaks.size() && k < kTries; ++k)
             if (PlaceBandAt(s, deviation, peaks[k])) return true;
