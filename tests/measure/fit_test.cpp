@@ -1,4 +1,6 @@
+#include "measure/ContinuousFit.h"
 #include "measure/EqFit.h"
+#include "support/FitCases.h"
 
 #include "model/DataDefine.h"
 #include "response/EQ.h"
@@ -34,67 +36,45 @@ GridCurve Synthetic(const std::vector<FitBand>& bands, double noiseDb, GridCurve
     return measured;
 }
 
-FitBand Peq(int freq, int bandwidthStep, double gainDb)
-{
-    return {.type = 0,
-            .freq = freq,
-            .bandwidthStep = bandwidthStep,
-            .gainStep = kEqGainStepZeroDb + static_cast<int>(std::lround(gainDb * 10)),
-            .slope = 1};
-}
-
-struct RecoveryCase
-{
-    const char* name;
-    std::vector<FitBand> bands;
-    double lowHz, highHz, maxBoost;
-};
-
-// Bands at least an octave apart are unambiguous: each must come back near its frequency.
-const RecoveryCase kRecoveryCases[] = {
-    {"six cuts over the whole range",
-     {Peq(40, 20, -8), Peq(110, 15, -6), Peq(350, 30, -5), Peq(1200, 20, -7), Peq(4000, 30, -6),
-      Peq(12000, 20, -5)},
-     20,
-     20000,
-     3},
-    {"room modes below 400 Hz",
-     {Peq(45, 10, -9), Peq(90, 8, -7.5), Peq(180, 15, -6), Peq(350, 25, -4)},
-     30,
-     500,
-     3},
-    {"cuts and boosts within a larger limit",
-     {Peq(60, 30, 5), Peq(250, 30, -10), Peq(1000, 30, 4), Peq(4000, 40, -8), Peq(12000, 30, 5)},
-     20,
-     20000,
-     8},
-};
+using fitcases::Peq;
 
 double OctavesBetween(double a, double b)
 {
     return std::abs(std::log2(a / b));
 }
 
+FitProblem ProblemOf(const fitcases::Case& c, const CEQ& channel, GridCurve& noise)
+{
+    FitProblem problem;
+    problem.measured = fitcases::Measured(c, noise);
+    problem.channel = &channel;
+    return problem;
+}
+
+FitOptions OptionsOf(const fitcases::Case& c)
+{
+    FitOptions options;
+    options.lowHz = c.lowHz;
+    options.highHz = c.highHz;
+    options.maxBoostDb = c.maxBoost;
+    return options;
+}
+
 TEST(EqFit, RecoversKnownBandsToTheNoiseFloor)
 {
-    for (const RecoveryCase& c : kRecoveryCases) {
+    for (const fitcases::Case& c : fitcases::SyntheticCases()) {
         SCOPED_TRACE(c.name);
         GridCurve noise{};
-        FitProblem problem;
-        problem.measured = Synthetic(c.bands, 0.5, noise);
         CEQ channel;
         channel.Build(false, 8);
-        problem.channel = &channel;
-        FitOptions options;
-        options.lowHz = c.lowHz;
-        options.highHz = c.highHz;
-        options.maxBoostDb = c.maxBoost;
-        const FitResult result = FitBands(problem, options);
+        const FitProblem problem = ProblemOf(c, channel, noise);
+        const FitResult result = FitBands(problem, OptionsOf(c));
         ASSERT_TRUE(result.ok) << result.message;
         const double floor = Residual(noise, problem.target, c.lowHz, c.highHz).rms;
         EXPECT_LE(result.after.rms, floor + 0.1) << "noise floor " << floor;
         EXPECT_GT(result.before.rms, result.after.rms + 1);
         EXPECT_LE(result.after.largest, result.before.largest);
+        // The bands are at least an octave apart: each must come back near its frequency.
         for (const FitBand& known : c.bands) {
             double nearest = 99;
             for (const FitBand& found : result.bands)
@@ -102,6 +82,33 @@ TEST(EqFit, RecoversKnownBandsToTheNoiseFloor)
                     nearest = std::min(nearest, OctavesBetween(found.freq, known.freq));
             EXPECT_LE(nearest, 1.0 / 12) << "band at " << known.freq << " Hz";
         }
+    }
+}
+
+// Rooms with modes narrower than any band and notches deeper than any boost: the fit on the
+// steps comes within 20 % of a continuous optimiser's result rounded onto the steps, and the
+// bands together boost nowhere above the limit.
+TEST(EqFit, RoomsComeCloseToTheContinuousOptimum)
+{
+    for (const fitcases::Case& c : fitcases::RoomCases()) {
+        SCOPED_TRACE(c.name);
+        GridCurve noise{};
+        CEQ channel;
+        channel.Build(false, 8);
+        const FitProblem problem = ProblemOf(c, channel, noise);
+        const FitOptions options = OptionsOf(c);
+        const FitResult stepped = FitBands(problem, options);
+        const ContinuousFitResult continuous = FitBandsContinuous(problem, options);
+        ASSERT_TRUE(stepped.ok && continuous.ok);
+        EXPECT_LE(stepped.after.rms, 1.2 * continuous.quantised.rms)
+            << "continuous " << continuous.continuous.rms;
+        EXPECT_LT(stepped.after.rms, 0.7 * stepped.before.rms);
+        const GridCurve together = ChannelResponse(channel, stepped.bands, options.allowed, 0);
+        EXPECT_LE(*std::max_element(together.begin(), together.end()), c.maxBoost + 0.001);
+        // The yardstick keeps to the same limits once rounded.
+        const GridCurve rounded = ChannelResponse(channel, continuous.steps, options.allowed, 0);
+        EXPECT_LE(*std::max_element(rounded.begin(), rounded.end()), c.maxBoost + 0.001);
+        EXPECT_LE(continuous.continuous.rms, continuous.quantised.rms + 0.05);
     }
 }
 
