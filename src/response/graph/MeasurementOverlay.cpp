@@ -28,15 +28,13 @@ size_t SmoothingSlot(Smoothing smoothing)
     return 0;
 }
 
-QPolygon GridPolygon(const GridCurve& levels, const PlotRect& plot, int axisTop)
+// A curve two pixels thick as two one-pixel lines: thin lines take the painter's fast path,
+// a wide pen goes through the stroker, which alone costs more than the rest of the repaint.
+void DrawThick(QPainter& p, const QPolygon& line, const QColor& colour, Qt::PenStyle style)
 {
-    QPolygon line(kGridCount);
-    for (int i = 0; i < kGridCount; ++i) {
-        const auto k = static_cast<size_t>(i);
-        line.setPoint(i, plot.left + FreqToX(kGridFreqs[k], plot.Width()),
-                      graph::SplToY(levels[k], axisTop, plot));
-    }
-    return line;
+    p.setPen(QPen(colour, 1, style));
+    p.drawPolyline(line);
+    p.drawPolyline(line.translated(0, 1));
 }
 
 } // namespace
@@ -45,6 +43,22 @@ QString SmoothingName(Smoothing smoothing)
 {
     if (smoothing == Smoothing::none) return QStringLiteral("unsmoothed");
     return QStringLiteral("1/%1 oct").arg(static_cast<int>(smoothing));
+}
+
+QPolygon CMeasurementOverlay::GridPolygon(const GridCurve& levels, const PlotRect& plot,
+                                          int axisTop) const
+{
+    if (m_gridXWidth != plot.Width()) {
+        for (size_t i = 0; i < kGridCount; ++i)
+            m_gridX[i] = FreqToX(kGridFreqs[i], plot.Width());
+        m_gridXWidth = plot.Width();
+    }
+    QPolygon line(kGridCount);
+    for (int i = 0; i < kGridCount; ++i) {
+        const auto k = static_cast<size_t>(i);
+        line.setPoint(i, plot.left + m_gridX[k], graph::SplToY(levels[k], axisTop, plot));
+    }
+    return line;
 }
 
 const CMeasurementOverlay::Entry* CMeasurementOverlay::Slot(bool input, int channel) const
@@ -180,8 +194,9 @@ void CMeasurementOverlay::DrawLegend(QPainter& p, const PlotRect& plot,
     for (size_t k = 0; k < texts.size(); ++k) {
         const int baseline = top + 1 + lineHeight * static_cast<int>(k);
         const int middle = baseline + lineHeight / 2;
-        p.setPen(QPen(colours[k], 2));
+        p.setPen(QPen(colours[k], 1));
         p.drawLine(left, middle, left + kSample, middle);
+        p.drawLine(left, middle + 1, left + kSample, middle + 1);
         p.setPen(look.handleText);
         p.drawText(QPoint(left + kSample + 6, baseline + metrics.ascent()), texts[k]);
     }
@@ -217,11 +232,10 @@ void CMeasurementOverlay::Draw(QPainter& p, const PlotRect& plot, bool input, in
     p.drawPolyline(GridPolygon(target, plot, axisTop));
     const bool preview = m_preview && m_preview->input == input && m_preview->channel == channel;
     if (preview) {
-        p.setPen(QPen(m_colours.preview, 2, Qt::DashLine));
-        p.drawPolyline(GridPolygon(m_preview->predicted, plot, axisTop));
+        DrawThick(p, GridPolygon(m_preview->predicted, plot, axisTop), m_colours.preview,
+                  Qt::DashLine);
     }
-    p.setPen(QPen(m_colours.predicted, 2));
-    p.drawPolyline(GridPolygon(predicted, plot, axisTop));
+    DrawThick(p, GridPolygon(predicted, plot, axisTop), m_colours.predicted, Qt::SolidLine);
 
     // The measurement's axis down the right edge, a label on every major line.
     p.setPen(m_colours.measured);

@@ -4,6 +4,7 @@
 #include "response/graph/OverlayMath.h"
 
 #include <QColor>
+#include <QPolygon>
 #include <QString>
 
 #include <array>
@@ -95,6 +96,8 @@ private:
     };
 
     const Entry* Slot(bool input, int channel) const;
+    // A curve on the grid as plot points on the measurement's axis.
+    QPolygon GridPolygon(const GridCurve& levels, const PlotRect& plot, int axisTop) const;
     std::optional<Entry>* SlotRef(bool input, int channel);
     void DrawMeasured(QPainter& p, const PlotRect& plot, const Entry& entry, int axisTop) const;
     void DrawLegend(QPainter& p, const PlotRect& plot, const std::vector<QString>& texts,
@@ -111,6 +114,9 @@ private:
     double m_highHz = 20000;
     std::optional<Preview> m_preview;
     Colours m_colours;
+    // x of the grid frequencies in a plot of the width last drawn.
+    mutable std::array<int, kGridCount> m_gridX{};
+    mutable int m_gridXWidth = -1;
 };
 
 // The legend's name of a smoothing: "1/6 oct", or "unsmoothed".
