@@ -101,11 +101,7 @@ void CEqualiserWindow::BuildMeasurementRow(int top, int width)
         m_smoothing->addItem(QString::fromLatin1(choice.text));
     m_fit = new QPushButton(QStringLiteral("Fit..."), this);
     m_exportPredicted = new QPushButton(QStringLiteral("Export Predicted..."), this);
-    CMeasurementOverlay& overlay = Graph()->Measurements();
-    m_measurementShown->setChecked(overlay.Shown());
-    for (size_t k = 0; k < std::size(kSmoothings); ++k)
-        if (kSmoothings[k].smoothing == overlay.SmoothingOf())
-            m_smoothing->setCurrentIndex(static_cast<int>(k));
+    ShowOverlayChoices();
     int x = 4;
     auto place = [&](QWidget* widget, int w) {
         widget->setGeometry(x, top, w, kRowHeight);
@@ -133,6 +129,18 @@ void CEqualiserWindow::BuildMeasurementRow(int top, int width)
         Graph()->Measurements().SetSmoothing(kSmoothings[static_cast<size_t>(index)].smoothing);
         Graph()->Redraw();
     });
+}
+
+void CEqualiserWindow::ShowOverlayChoices()
+{
+    // The other side's equaliser window may have changed them: the graph holds one choice.
+    const CMeasurementOverlay& overlay = Graph()->Measurements();
+    const QSignalBlocker quietBox(m_measurementShown);
+    const QSignalBlocker quietCombo(m_smoothing);
+    m_measurementShown->setChecked(overlay.Shown());
+    for (size_t k = 0; k < std::size(kSmoothings); ++k)
+        if (kSmoothings[k].smoothing == overlay.SmoothingOf())
+            m_smoothing->setCurrentIndex(static_cast<int>(k));
 }
 
 QString CEqualiserWindow::MeasurementKey(int channel) const
@@ -312,6 +320,7 @@ void CEqualiserWindow::ShowEditor()
         m_tabs->setCurrentIndex(channel);
     }
     RestoreMeasurement(channel);
+    ShowOverlayChoices();
     FitFollows(channel);
     TakeGraph(GraphModeOfSide());
     m_page->Load();

@@ -63,6 +63,8 @@ private:
     int ShownChannel() const;
     CAudio_Channel& Record(int channel) const;
     void BuildMeasurementRow(int top, int width);
+    // The check box and the smoothing as the graph has them.
+    void ShowOverlayChoices();
     // A measurement named in the program's settings for this panel's model and channel is
     // loaded when the channel has none yet (the file may have gone: then nothing).
     void RestoreMeasurement(int channel);

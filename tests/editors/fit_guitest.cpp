@@ -225,4 +225,39 @@ TEST_F(FitTest, ARefusedOptionSaysWhyAndChangesNothing)
     EXPECT_EQ(Stack().count(), 0);
 }
 
+// A measurement belongs to its channel; the settings bring it back to a channel that has none;
+// the row's switches reach the graph; the predicted response is written in the form it is read.
+TEST_F(FitTest, TheMeasurementRowLoadsRemembersShowsAndExports)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOutputEq(0));
+    const std::string room = TempFile("room.txt", RoomText());
+    ClickWithFile(m_window->MeasurementButton(), room);
+    EXPECT_EQ(Overlay().Source(false, 0), room);
+    EXPECT_FALSE(Overlay().Has(false, 1));
+
+    Overlay().Clear(false, 0); // as a panel that never had it
+    m_window->Tabs()->setCurrentIndex(1);
+    EXPECT_FALSE(Overlay().Has(false, 1));
+    m_window->Tabs()->setCurrentIndex(0);
+    EXPECT_EQ(Overlay().Source(false, 0), room);
+
+    m_window->SmoothingCombo()->setCurrentIndex(2);
+    EXPECT_EQ(Overlay().SmoothingOf(), Smoothing::sixth);
+    m_window->MeasurementShownBox()->click();
+    EXPECT_FALSE(Overlay().Shown());
+    m_window->MeasurementShownBox()->click();
+    EXPECT_TRUE(Overlay().Shown());
+
+    Section(0, 1).SetGainStep(250);
+    const std::string exported = QDir::current().filePath("predicted.txt").toStdString();
+    ClickWithFile(m_window->ExportPredictedButton(), exported);
+    const MeasurementRead read = ReadMeasurementFile(exported);
+    ASSERT_TRUE(read.ok) << read.message;
+    const GridCurve predicted = *Overlay().Predicted(false, 0, m_pPanel->Data().Output(0));
+    ASSERT_EQ(read.measurement.freqs.size(), size_t{kGridCount});
+    for (size_t i = 0; i < kGridCount; ++i)
+        ASSERT_NEAR(read.measurement.levels[i], predicted[i], 0.0005) << kGridFreqs[i];
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
 } // namespace
