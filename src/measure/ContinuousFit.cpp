@@ -65,8 +65,16 @@ public:
 
     // Two searches, the best kept: one places each band at the first worthwhile deviation, the
     // other tries the first few and keeps the best; greedy placement finds different optima.
-    void Run()
+    // A quick run makes the second alone, with a looser end to each refinement.
+    void Run(ContinuousSearch search)
     {
+        if (search == ContinuousSearch::quick) {
+            m_tries = 3;
+            m_tolerance = 1e-4;
+            m_iterations = 20;
+            Search(1);
+            return;
+        }
         std::vector<Values> bestBands;
         std::vector<Response> bestResponses;
         double bestCost = 0;
@@ -74,7 +82,7 @@ public:
             m_tries = tries;
             m_bands.clear();
             m_responses.clear();
-            Search();
+            Search(3);
             const double cost = Cost();
             if (bestBands.empty() || cost < bestCost) {
                 bestBands = m_bands;
@@ -86,13 +94,13 @@ public:
         m_responses = std::move(bestResponses);
     }
 
-    void Search()
+    void Search(int reseatPasses)
     {
         for (size_t k = 0; k < m_slots.size(); ++k)
             if (!PlaceBand()) break;
-        Refine(0, 200);
+        Refine(0, 4 * m_iterations);
         bool improved = true;
-        for (int pass = 0; improved && pass < 3; ++pass) {
+        for (int pass = 0; improved && pass < reseatPasses; ++pass) {
             improved = false;
             for (size_t b = 0; b < m_bands.size(); ++b)
                 improved |= Reseat(b);
@@ -246,7 +254,7 @@ private:
                 std::vector<double> rn = ResidualsOf(responses);
                 const double newCost = SumOfSquares(rn);
                 if (newCost < cost) {
-                    const bool converged = cost - newCost < 1e-6 * cost;
+                    const bool converged = cost - newCost < m_tolerance * cost;
                     m_bands = std::move(bands);
                     m_responses = std::move(responses);
                     r = std::move(rn);
@@ -341,8 +349,8 @@ private:
             m_responses = responses;
             m_bands.push_back(start);
             m_responses.push_back(ResponseOf(start));
-            Refine(m_bands.size() - 1, 50);
-            Refine(0, 50);
+            Refine(m_bands.size() - 1, m_iterations);
+            Refine(0, m_iterations);
             const double cost = Cost();
             if (cost < bestCost) {
                 bestCost = cost;
@@ -369,8 +377,8 @@ private:
         const double cost = Cost();
         m_bands.erase(m_bands.begin() + static_cast<std::ptrdiff_t>(b));
         m_responses.erase(m_responses.begin() + static_cast<std::ptrdiff_t>(b));
-        Refine(0, 50);
-        if (PlaceBand()) Refine(0, 200);
+        Refine(0, m_iterations);
+        if (PlaceBand()) Refine(0, 4 * m_iterations);
         if (Cost() < cost - 1e-9) {
             // Keep the slot order: the new band takes band b's place.
             if (m_bands.size() == bands.size()) {
@@ -395,6 +403,9 @@ private:
     std::vector<Response> m_responses;
     int m_evaluations = 0;
     size_t m_tries = 1; // deviations tried for each new band
+    // A step that lowers the sum of squares by less than this part of it ends a refinement.
+    double m_tolerance = 1e-6;
+    int m_iterations = 50; // steps of a refinement, four times this for all bands at the end
 };
 
 FitBand OnSteps(const ContinuousBand& band, int lowFreq, int highFreq, int maxGainStep)
@@ -410,7 +421,8 @@ FitBand OnSteps(const ContinuousBand& band, int lowFreq, int highFreq, int maxGa
 
 } // namespace
 
-ContinuousFitResult FitBandsContinuous(const FitProblem& problem, const FitOptions& options)
+ContinuousFitResult FitBandsContinuous(const FitProblem& problem, const FitOptions& options,
+                                       ContinuousSearch search)
 {
     ContinuousFitResult result;
     result.message = FitOptionsProblem(options);
@@ -418,7 +430,7 @@ ContinuousFitResult FitBandsContinuous(const FitProblem& problem, const FitOptio
     if (!result.message.empty()) return result;
 
     ContinuousFitter fitter(problem, options);
-    fitter.Run();
+    fitter.Run(search);
     result.bands = fitter.Bands();
     result.evaluations = fitter.Evaluations();
 

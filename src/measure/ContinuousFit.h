@@ -32,4 +32,9 @@ struct ContinuousFitResult
     int evaluations = 0;                           // band responses computed
 };
 
-ContinuousFitResult FitBandsContinuous(const FitProblem& problem, const FitOptions& options);
+// quick: one greedy search and one pass of placing bands anew, for a start the stepped fit
+// polishes; thorough: the better of two searches, placing anew while that helps.
+enum class ContinuousSearch { quick, thorough };
+
+ContinuousFitResult FitBandsContinuous(const FitProblem& problem, const FitOptions& options,
+                                       ContinuousSearch search = ContinuousSearch::thorough);

@@ -1,5 +1,6 @@
 #include "measure/EqFit.h"
 
+#include "measure/ContinuousFit.h"
 #include "model/DataDefine.h"
 #include "response/EQ.h"
 #include "response/Filter.h"
@@ -87,6 +88,25 @@ public:
                 if (m_bands[t].Active() && m_options.allowed[t]) Refine(t);
         for (size_t t = 0; t < kFitBands; ++t)
             if (m_bands[t].Active() && m_options.allowed[t]) Reseat(t);
+        Polish();
+    }
+
+    // Starts from bands found elsewhere (on the steps and within the boost limit).
+    void StartFrom(const std::array<FitBand, kFitBands>& bands)
+    {
+        for (size_t s = 0; s < kFitBands; ++s)
+            if (m_options.allowed[s]) {
+                const Response response = m_math.Of(bands[s]);
+                Accept(s, bands[s], response, CostWith(s, response));
+            }
+    }
+
+    // The last steps: every band refined, every neighbouring step combination tried, idle bands
+    // switched off.
+    void Polish()
+    {
+        for (size_t t = 0; t < kFitBands; ++t)
+            if (m_bands[t].Active() && m_options.allowed[t]) Refine(t);
         bool improved = true;
         for (int pass = 0; improved && pass < 8; ++pass) {
             improved = false;
@@ -132,6 +152,7 @@ public:
 
     const std::array<FitBand, kFitBands>& Bands() const { return m_bands; }
     int Evaluations() const { return m_math.Count(); }
+    double Cost() const { return m_cost; }
 
 private:
     static FitBand FromSection(const CFilter& f)
@@ -471,8 +492,16 @@ FitResult FitBands(const FitProblem& problem, const FitOptions& options)
 
     Fitter fitter(problem, options);
     fitter.Run();
-    result.bands = fitter.Bands();
-    result.evaluations = fitter.Evaluations();
+    // Bands that overlap are better moved together than one at a time: a quick search between
+    // the steps, rounded and polished on them, replaces the result where it does better.
+    const ContinuousFitResult between =
+        FitBandsContinuous(problem, options, ContinuousSearch::quick);
+    Fitter polished(problem, options);
+    polished.StartFrom(between.steps);
+    polished.Polish();
+    const Fitter& better = polished.Cost() < fitter.Cost() ? polished : fitter;
+    result.bands = better.Bands();
+    result.evaluations = fitter.Evaluations() + between.evaluations + polished.Evaluations();
     result.predicted = ChannelResponse(channel, result.bands, options.allowed, problem.gainDb);
     for (size_t i = 0; i < kGridCount; ++i)
         result.predicted[i] += problem.measured[i];
