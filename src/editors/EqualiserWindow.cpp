@@ -327,6 +327,18 @@ void CEqualiserWindow::ShowEditor()
     SetDeviceCaption();
 }
 
+void CEqualiserWindow::HideEditor()
+{
+    if (m_fitDialog) m_fitDialog->hide();
+    CEditorWindow::HideEditor();
+}
+
+void CEqualiserWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_fitDialog) m_fitDialog->hide();
+    CEditorWindow::closeEvent(event);
+}
+
 void CEqualiserWindow::OnTabChanged(int index)
 {
     if (index < 0) return;

@@ -24,6 +24,8 @@ public:
     CEqualiserWindow(CDevicePanel& panel, const EditorWindowRow& row, EditorRequest& request);
 
     void ShowEditor() override;
+    // The fit dialog goes with the window (and a fit not applied with it).
+    void HideEditor() override;
 
     CEQDlg* Page() const { return m_page; }
     QTabBar* Tabs() const { return m_tabs; }
@@ -55,6 +57,7 @@ public:
 
 protected:
     void OnSectionDragged(int band) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The operator picked another channel's tab.

@@ -257,6 +257,14 @@ TEST_F(FitTest, TheMeasurementRowLoadsRemembersShowsAndExports)
     ASSERT_EQ(read.measurement.freqs.size(), size_t{kGridCount});
     for (size_t i = 0; i < kGridCount; ++i)
         ASSERT_NEAR(read.measurement.levels[i], predicted[i], 0.0005) << kGridFreqs[i];
+
+    // A fit not applied goes with the window.
+    CFitDialog* fit = m_window->OpenFit();
+    fit->FitButton()->click();
+    ASSERT_TRUE(Overlay().HasPreview());
+    m_pPanel->CloseEditors();
+    EXPECT_FALSE(fit->isVisible());
+    EXPECT_FALSE(Overlay().HasPreview());
     EXPECT_TRUE(boxes.Messages().empty());
 }
 
