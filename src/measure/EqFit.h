@@ -18,7 +18,9 @@ class CEQ;
 // each new band and then every placed band refined by a pattern search over its steps (moves of
 // frequency from half an octave down to 1 Hz, bandwidth from 32 steps down to 1, gain from 3 dB
 // down to 0.1 dB); then each band in turn is taken out and placed anew (kept when better), and
-// a last pass tries every neighbouring step combination of each band. Every
+// a last pass tries every neighbouring step combination of each band. A second search moves
+// all bands together between the steps (ContinuousFit.h), is rounded onto them and polished
+// there by the same passes; the closer of the two fits is the result. Every
 // move keeps the fitted bands' summed response at or below the boost limit at every grid point.
 // Each band's response is computed by the section math the graph draws with and kept, so a move
 // recomputes one section, not the channel.
