@@ -219,20 +219,20 @@ private:
                     used = columns[a][i] != 0;
                 if (used) rows.push_back(i);
             }
+            // The used rows packed together, so that the products below run over plain arrays.
+            const size_t used = rows.size();
+            std::vector<double> packed((n + 1) * used);
+            for (size_t a = 0; a <= n; ++a) {
+                const std::vector<double>& from = a < n ? columns[a] : r;
+                for (size_t k = 0; k < used; ++k)
+                    packed[a * used + k] = from[rows[k]];
+            }
             std::vector<double> jtj(n * n), jtr(n);
             for (size_t a = 0; a < n; ++a) {
-                const std::vector<double>& ca = columns[a];
-                for (size_t c = a; c < n; ++c) {
-                    const std::vector<double>& cc = columns[c];
-                    double sum = 0;
-                    for (const size_t i : rows)
-                        sum += ca[i] * cc[i];
-                    jtj[a * n + c] = jtj[c * n + a] = sum;
-                }
-                double sum = 0;
-                for (const size_t i : rows)
-                    sum += ca[i] * r[i];
-                jtr[a] = -sum;
+                for (size_t c = a; c < n; ++c)
+                    jtj[a * n + c] = jtj[c * n + a] =
+                        Dot(&packed[a * used], &packed[c * used], used);
+                jtr[a] = -Dot(&packed[a * used], &packed[n * used], used);
             }
             bool improved = false;
             while (!improved && lambda < 1e12) {
@@ -267,6 +267,22 @@ private:
                 }
             }
         }
+    }
+
+    // Four running sums, so that the additions do not wait for one another.
+    static double Dot(const double* x, const double* y, size_t count)
+    {
+        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        size_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            s0 += x[i] * y[i];
+            s1 += x[i + 1] * y[i + 1];
+            s2 += x[i + 2] * y[i + 2];
+            s3 += x[i + 3] * y[i + 3];
+        }
+        for (; i < count; ++i)
+            s0 += x[i] * y[i];
+        return (s0 + s1) + (s2 + s3);
     }
 
     // Gaussian elimination with partial pivoting of a small dense system; false when singular.
