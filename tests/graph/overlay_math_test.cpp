@@ -55,6 +55,22 @@ TEST(MeasurementColumns, AHundredThousandPointsFitThePlotWidth)
     for (const ColumnSpan& column : columns)
         lowest = std::min(lowest, column.low);
     EXPECT_EQ(lowest, 30);
+
+    // Every point in the column its own frequency gives, at widths a decade divides and not.
+    for (int width : {600, 900, 1000, 1001}) {
+        SCOPED_TRACE(width);
+        const std::vector<ColumnSpan> spans = graph::DecimateToColumns(freqs, levels, width);
+        size_t column = 0;
+        for (size_t k = 0; k < kPoints; ++k) {
+            const int x = std::min(FreqToX(freqs[k], width), width - 1);
+            while (column < spans.size() && spans[column].x < x)
+                ++column;
+            ASSERT_LT(column, spans.size()) << k;
+            ASSERT_EQ(spans[column].x, x) << k;
+            ASSERT_GE(levels[k], spans[column].low) << k;
+            ASSERT_LE(levels[k], spans[column].high) << k;
+        }
+    }
 }
 
 TEST(MeasurementAxis, TopIsTheNextTenAboveTheHighestLevelPlusTen)
