@@ -49,6 +49,13 @@ std::string PasswordFileNotice(const std::string& path, const PasswordFileConten
            "; the default password is in force until a new one is set";
 }
 
+// "Device id 2 is already open on /dev/ttyUSB0 in another panel."
+std::string DeviceIdInUseText(const std::string& port, int deviceId)
+{
+    return "Device id " + std::to_string(deviceId) + " is already open on " + port +
+           " in another panel. Each processor on a line needs its own device id.";
+}
+
 // The port's event message is registered once, at the first panel.
 void EnsurePortMessage()
 {
@@ -193,7 +200,7 @@ bool CPanelLogic::Connect()
     m_strPort = choice->port;
     m_strPortShown =
         choice->shownName.empty() ? choice->port : choice->shownName + " (" + choice->port + ")";
-    switch (m_link.OpenPort(DevicePath(m_strPort), &m_target)) {
+    switch (m_link.OpenPort(DevicePath(m_strPort), &m_target, choice->deviceId)) {
     case CCommand::OpenResult::ok:
         break;
     case CCommand::OpenResult::cannotOpen:
@@ -201,6 +208,10 @@ bool CPanelLogic::Connect()
                            MessageIcon::stop);
         return false;
     case CCommand::OpenResult::cannotConfigure:
+        return false;
+    case CCommand::OpenResult::idInUse:
+        m_view.ShowMessage(DeviceIdInUseText(m_strPortShown, choice->deviceId),
+                           MessageIcon::stop);
         return false;
     }
     m_bConnected = true;
@@ -260,11 +271,18 @@ void CPanelLogic::OnPumpTick(int timerId)
 {
     if (timerId != m_family.pumpTimerId || !m_bPumpRunning) return;
     ++m_nPumpTicks;
+    ++m_nTicksSinceLevelPoll;
+    const bool holdLevels = HoldsLevelPoll();
     // Meters that stopped hearing levels (a transfer, a silent processor) go dark rather
-    // than freeze on their last values.
-    if (++m_nTicksWithoutLevels == m_family.waitLimit) DarkenMeters();
+    // than freeze on their last values; held polls leave them as they are.
+    if (!holdLevels && ++m_nTicksWithoutLevels == m_family.waitLimit) DarkenMeters();
     if (m_link.QueueCount() < 2) {
-        Queue(NextPendingMessage(Data()));
+        MessagePtr next = NextPendingMessage(Data());
+        if (next && IsLevelPoll(*next)) {
+            if (holdLevels) next.reset();
+            else m_nTicksSinceLevelPoll = 0;
+        }
+        Queue(std::move(next));
         if (m_family.pollGeneratorWhileTone && Data().GenTone())
             Queue(BuildSystemRead(Data(), kSystemItem2, 0));
         if (m_link.QueueCount() > 0) SendStep();
@@ -278,7 +296,8 @@ void CPanelLogic::SendStep()
     CSendData* head = m_link.Head();
     if (!head) return;
     if (head->IsUnsent()) {
-        m_link.SendHead();
+        // Another processor's request on a shared line: this one goes on its turn.
+        if (!m_link.SendHead()) return;
         head->SetUnsent(false);
         if (m_bBusy) ++m_nTransferWritten;
         if (head->IsTracked() && (head->IsEndOfRead() || head->IsEndOfWrite())) {
@@ -296,12 +315,22 @@ void CPanelLogic::SendStep()
     }
 }
 
-void CPanelLogic::SendNextOnAnswer()
+bool CPanelLogic::SendNextOnAnswer()
 {
     // Only a message not yet written goes: one already written (by a pump turn or by a nested
     // loop inside the answer's handling) is waiting for its own answer.
     const CSendData* head = m_link.Head();
-    if (m_bConnected && m_bPumpRunning && head && head->IsUnsent()) SendStep();
+    if (!m_bConnected || !m_bPumpRunning || !head || !head->IsUnsent()) return false;
+    SendStep();
+    return true;
+}
+
+bool CPanelLogic::HoldsLevelPoll() const
+{
+    // While another processor on the line transfers, the line's time is its transfer's:
+    // the meters here are read about once a second instead of at every turn of the pump.
+    const int ticksBetween = (kSharedLevelPollMs + m_family.tickMs - 1) / m_family.tickMs;
+    return m_nTicksSinceLevelPoll < ticksBetween && m_link.OthersTransfer();
 }
 
 std::string CPanelLogic::WaitLimitDetail(bool heardBefore) const
@@ -451,6 +480,13 @@ intptr_t CPanelLogic::OnLinkMessage(unsigned message, uintptr_t wParam, intptr_t
         return 0;
     }
     switch (message) {
+    case WM_LINK_TURN:
+        if (!SendNextOnAnswer()) m_link.PassTurn();
+        break;
+    case WM_LINK_ANSWERED:
+        if (m_bCancelling) EndCancelWhenLineFree();
+        if (m_bFastTransfer) SendNextOnAnswer();
+        break;
     case WM_LINK_RECALLED:
         OnRecalled();
         break;

@@ -90,6 +90,8 @@ public:
     // one has arrived instead of on the next pump turn. Still one message in flight, and the
     // wait limit still counts pump turns. Off by default (the paced transfer).
     static constexpr const char* kFastTransferKey = "Connect/FastTransfer";
+    // How often the meters are read while another processor on the same line transfers.
+    static constexpr int kSharedLevelPollMs = 1000;
     void SetFastTransfer(bool fast) { m_bFastTransfer = fast; }
     bool IsFastTransfer() const { return m_bFastTransfer; }
     // Nothing of the panel's own is queued or waiting for its answer (at most the pump's level
@@ -186,7 +188,9 @@ private:
     // A cancel ends once no message of the transfer awaits its answer.
     void EndCancelWhenLineFree();
     CancelledTransfer CancelOutcome() const;
-    void SendNextOnAnswer();
+    // Writes the queue's head if it is not written yet; false when there is nothing to write.
+    bool SendNextOnAnswer();
+    bool HoldsLevelPoll() const;
     void Queue(std::unique_ptr<CSendData> message, bool tracked = false);
     void StoreWorkingState();
     void FailIdentification();
@@ -240,4 +244,5 @@ private:
     int m_nIdents = 0;
     long m_nPumpTicks = 0;
     int m_nTicksWithoutLevels = 0;
+    int m_nTicksSinceLevelPoll = 0;
 };

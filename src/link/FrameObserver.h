@@ -8,11 +8,12 @@
 // Why received bytes were not taken as a frame.
 enum class FrameFault {
     none,
-    badCheck, // the check byte differs from the XOR of the frame
-    badEnd,   // the byte where the frame should end is not 0xAA
-    tooLong,  // the length byte announces more than the receiver holds
-    garbage,  // bytes skipped while hunting for a frame start
-    trailing, // bytes after a frame in the same read, discarded with it
+    badCheck,       // the check byte differs from the XOR of the frame
+    badEnd,         // the byte where the frame should end is not 0xAA
+    tooLong,        // the length byte announces more than the receiver holds
+    garbage,        // bytes skipped while hunting for a frame start
+    trailing,       // bytes after a frame in the same read, discarded with it
+    foreignAddress, // a good frame from an address no session on the line has
 };
 
 enum class FrameDirection { sent, received };

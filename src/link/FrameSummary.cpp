@@ -66,6 +66,7 @@ constexpr FaultText kFaultTexts[] = {
     {.fault = FrameFault::tooLong, .text = "frame too long"},
     {.fault = FrameFault::garbage, .text = "garbage dropped"},
     {.fault = FrameFault::trailing, .text = "dropped after a frame"},
+    {.fault = FrameFault::foreignAddress, .text = "dropped: no panel has this device id open"},
 };
 
 std::string Hex2(unsigned value)
@@ -229,6 +230,8 @@ std::string SummarizeEvent(const FrameEvent& event)
     case FrameFault::trailing:
         return std::string(fault) + " (" + std::to_string(frame.size()) +
                (frame.size() == 1 ? " byte)" : " bytes)");
+    case FrameFault::foreignAddress:
+        return SummarizeFrame(frame) + " - " + std::string(fault);
     }
     std::string summary = SummarizeFrame(frame);
     if (event.writeFailed) summary += " - write failed";

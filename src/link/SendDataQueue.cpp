@@ -1,5 +1,7 @@
 #include "link/SendDataQueue.h"
 
+#include <algorithm>
+
 void CSendDataQueue::Enqueue(std::unique_ptr<CSendData> message)
 {
     if (message) m_messages.push_back(std::move(message));
@@ -19,4 +21,11 @@ int CSendDataQueue::RemoveUnsentIf(const std::function<bool(const CSendData&)>& 
         return message->IsUnsent() && drop(*message);
     });
     return static_cast<int>(before - m_messages.size());
+}
+
+bool CSendDataQueue::Any(const std::function<bool(const CSendData&)>& pick) const
+{
+    return std::any_of(
+        m_messages.begin(), m_messages.end(),
+        [&pick](const std::unique_ptr<CSendData>& message) { return pick(*message); });
 }

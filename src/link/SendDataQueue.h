@@ -22,6 +22,8 @@ public:
     void Clear() { m_messages.clear(); }
     // Deletes every message not yet written that `drop` picks; a written head, which awaits its
     // answer, always stays. Returns how many went.
+    // Whether any queued message is one `pick` picks.
+    bool Any(const std::function<bool(const CSendData&)>& pick) const;
     int RemoveUnsentIf(const std::function<bool(const CSendData&)>& drop);
 
 private:

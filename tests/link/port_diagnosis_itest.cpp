@@ -46,21 +46,21 @@ TEST(PortDiagnosis, MissingAndNotASerialPort)
     EXPECT_EQ(PortOpenAdvice("/dev/ttyS0", 0), "");
 }
 
-// A port held by another panel of this program is to be disconnected there, not closed with
-// the program; a port another program holds names that program.
-TEST(PortDiagnosis, BusyNamesTheHolderOrAnotherPanelOfThisProgram)
+// Another panel of this program shares its line: a second processor id joins it, the same id
+// is refused; a port another program holds names that program.
+TEST(PortDiagnosis, AnotherPanelSharesTheLineAnotherProgramIsNamed)
 {
     PtyPair pty;
     const std::string path = pty.SlavePath();
     {
-        PostedMessages owner;
-        CCommand otherPanel;
-        ASSERT_EQ(otherPanel.OpenPort(path, &owner), CCommand::OpenResult::ok);
+        PostedMessages owner, second, third;
+        CCommand otherPanel, sameId, otherId;
+        ASSERT_EQ(otherPanel.OpenPort(path, &owner, 1), CCommand::OpenResult::ok);
         EXPECT_EQ(PortHolder(path), ::getpid());
-        EXPECT_EQ(AdviceAfterOpen(path),
-                  "Busy: " + path +
-                      " is open in another panel of VRK; disconnect it there (UnConnect) and try "
-                      "again");
+        EXPECT_EQ(sameId.OpenPort(path, &second, 1), CCommand::OpenResult::idInUse);
+        EXPECT_FALSE(sameId.IsOpen());
+        ASSERT_EQ(otherId.OpenPort(path, &third, 2), CCommand::OpenResult::ok);
+        EXPECT_EQ(otherId.Line(), otherPanel.Line());
     }
 
     // Another process holds the port until this one closes the pipe it waits on.
