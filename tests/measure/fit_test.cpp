@@ -85,6 +85,24 @@ TEST(EqFit, RecoversKnownBandsToTheNoiseFloor)
     }
 }
 
+// The yardstick below: between the steps it finds known bands down to the noise, and rounded
+// onto the steps it stays there.
+TEST(ContinuousFit, ReachesTheNoiseFloorOnKnownBands)
+{
+    for (const fitcases::Case& c : fitcases::SyntheticCases()) {
+        SCOPED_TRACE(c.name);
+        GridCurve noise{};
+        CEQ channel;
+        channel.Build(false, 8);
+        const FitProblem problem = ProblemOf(c, channel, noise);
+        const ContinuousFitResult result = FitBandsContinuous(problem, OptionsOf(c));
+        ASSERT_TRUE(result.ok) << result.message;
+        const double floor = Residual(noise, problem.target, c.lowHz, c.highHz).rms;
+        EXPECT_LE(result.continuous.rms, floor + 0.05);
+        EXPECT_LE(result.quantised.rms, floor + 0.1);
+    }
+}
+
 // Rooms with modes narrower than any band and notches deeper than any boost: the fit on the
 // steps comes within 20 % of a continuous optimiser's result rounded onto the steps, and the
 // bands together boost nowhere above the limit.
