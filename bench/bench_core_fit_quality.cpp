@@ -1,7 +1,7 @@
 // The fit's quality table: for synthetic measurements (known bands taken out of a flat response)
 // and room-like ones (narrow modes, deep notches, slopes), the residual RMS before the fit, after
 // the fit on the processor's steps, and after the continuous optimiser rounded onto the steps,
-// with the ratio of the two; then the time of the continuous optimiser on one case.
+// with the ratio of the two; then the time of both on one room.
 #include "../tests/support/FitCases.h"
 #include "measure/ContinuousFit.h"
 #include "measure/EqFit.h"
@@ -48,7 +48,8 @@ void PrintTable()
         "and by the continuous optimiser)\n\n");
 }
 
-void ContinuousFitOfARoom(benchmark::State& state)
+// The room with modes, a notch and a slope over the whole range: the fit, and the yardstick.
+void FitOfARoom(benchmark::State& state)
 {
     GridCurve noise{};
     CEQ channel;
@@ -59,12 +60,15 @@ void ContinuousFitOfARoom(benchmark::State& state)
     problem.channel = &channel;
     FitOptions options;
     options.maxBoostDb = c.maxBoost;
+    const bool continuous = state.range(0) == 1;
+    state.SetLabel(continuous ? "continuous optimiser" : "fit on the steps");
     for (auto _ : state) {
-        const ContinuousFitResult result = FitBandsContinuous(problem, options);
-        benchmark::DoNotOptimize(result.quantised.rms);
+        const double rms = continuous ? FitBandsContinuous(problem, options).quantised.rms
+                                      : FitBands(problem, options).after.rms;
+        benchmark::DoNotOptimize(rms);
     }
 }
-BENCHMARK(ContinuousFitOfARoom)->Unit(benchmark::kMillisecond);
+BENCHMARK(FitOfARoom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
