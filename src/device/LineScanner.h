@@ -97,6 +97,8 @@ public:
 
     // The id whose identification request is on the line and waited for, 0 when none.
     int WaitingFor() const { return m_nWaitingFor; }
+    // Unreadable bytes (no good frame) came while the id asked now waits for its answer.
+    bool HeardUnreadable() const { return m_nAsking != 0 && m_faults.sawFault; }
     // Ends the wait of the id asked now as if its time had passed (manual mode; the timer's
     // end in timer mode). False when no request is waited for.
     bool EndWait();
