@@ -1,6 +1,7 @@
 #include "cli/ConsoleView.h"
 
 #include "cli/Interrupt.h"
+#include "cli/Tasks.h"
 #include "device/PanelLogic.h"
 
 #include <QElapsedTimer>
@@ -80,9 +81,15 @@ bool CConsoleView::Said(const std::string& text) const
 bool CConsoleView::WaitUntil(const std::function<bool()>& done, int limitMs)
 {
     if (done()) return true;
-    QEventLoop loop;
     QElapsedTimer elapsed;
     elapsed.start();
+    // A command among several: the others go on while this one waits.
+    if (Vrkctl::CTaskGroup::CurrentTask() >= 0) {
+        while (!done() && elapsed.elapsed() < limitMs)
+            Vrkctl::CTaskGroup::Yield();
+        return done();
+    }
+    QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, [&] {
         if (done() || elapsed.elapsed() >= limitMs) loop.quit();

@@ -48,7 +48,8 @@ public:
     // Whether a message with this first line was shown.
     bool Said(const std::string& text) const;
 
-    // Runs the event loop until done() holds or limitMs have passed; returns done().
+    // Runs the event loop until done() holds or limitMs have passed; returns done(). In a task of
+    // a CTaskGroup it lets the other tasks run instead.
     static bool WaitUntil(const std::function<bool()>& done, int limitMs);
 
 private:

@@ -5,6 +5,7 @@
 #include "link/NetworkPort.h"
 
 #include <charconv>
+#include <utility>
 
 namespace Vrkctl {
 
@@ -49,7 +50,22 @@ std::optional<int> ChooseDeviceId(const std::optional<std::string>& id, std::ost
 
 namespace {
 IFrameObserver* g_frameLog = nullptr;
+const ProgressSinkScope::Sink* g_progressSink = nullptr;
 } // namespace
+
+ProgressSinkScope::ProgressSinkScope(Sink sink)
+    : m_sink(std::move(sink)), m_pPrevious(std::exchange(g_progressSink, &m_sink))
+{}
+
+ProgressSinkScope::~ProgressSinkScope()
+{
+    g_progressSink = m_pPrevious;
+}
+
+const ProgressSinkScope::Sink* ProgressSinkScope::Current()
+{
+    return g_progressSink;
+}
 
 FrameLogScope::FrameLogScope(IFrameObserver* observer) : m_pPrevious(g_frameLog)
 {
@@ -154,6 +170,10 @@ int DeviceSession::Cancelled()
 
 void DeviceSession::ShowProgress()
 {
+    if (const ProgressSinkScope::Sink* sink = ProgressSinkScope::Current()) {
+        (*sink)(m_logic.TransferWritten(), m_logic.TransferTotal());
+        return;
+    }
     m_progress.Show(m_logic.TransferWritten(), m_logic.TransferTotal());
 }
 

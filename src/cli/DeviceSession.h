@@ -44,6 +44,24 @@ private:
     IFrameObserver* m_pPrevious;
 };
 
+// While a scope lives, every session hands its transfer's counts (messages written, total) to
+// the sink instead of drawing a progress line of its own: commands that run side by side count
+// together.
+class ProgressSinkScope
+{
+public:
+    using Sink = std::function<void(int written, int total)>;
+    explicit ProgressSinkScope(Sink sink);
+    ~ProgressSinkScope();
+    ProgressSinkScope(const ProgressSinkScope&) = delete;
+    ProgressSinkScope& operator=(const ProgressSinkScope&) = delete;
+    static const Sink* Current();
+
+private:
+    Sink m_sink;
+    const Sink* m_pPrevious;
+};
+
 // The panel's logic behind a console face, for one command against one processor.
 class DeviceSession
 {
