@@ -16,7 +16,6 @@
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -43,11 +42,9 @@ constexpr int kCloseTooManyPages = 1013;
 // it is closed.
 constexpr qint64 kSlowPageBytes = 256 * 1024;
 constexpr qint64 kStuckPageBytes = 1024 * 1024;
-// Bad tokens from one address: the answer waits 100 ms doubled for each before, at most 5 s;
-// an address quiet for a minute starts again.
-constexpr int kFirstTokenDelayMs = 100;
-constexpr int kLongestTokenDelayMs = 5000;
+// An address without a bad token for a minute starts again; at most this many are kept.
 constexpr qint64 kBadTokenMemoryMs = 60 * 1000;
+constexpr size_t kBadTokenAddresses = 1024;
 
 QByteArray HeaderValue(const QHttpServerRequest& request, const QByteArray& name)
 {
@@ -268,15 +265,26 @@ int CRemoteServer::PageCount() const
                              [](const auto& page) { return page->authorised; }));
 }
 
+int CRemoteServer::ConnectionCount() const
+{
+    return int(std::count_if(m_connections.begin(), m_connections.end(), [](const auto& open) {
+        return open && open->state() != QAbstractSocket::UnconnectedState;
+    }));
+}
+
 bool CRemoteServer::Admit(QTcpSocket* socket)
 {
-    if (m_nConnections >= m_limits.maxConnections) {
+    // A socket handed to a page's WebSocket loses every connection made to it here, so the
+    // open ones are counted by looking, not by their signals.
+    std::erase_if(m_connections, [](const QPointer<QTcpSocket>& open) {
+        return !open || open->state() == QAbstractSocket::UnconnectedState;
+    });
+    if (int(m_connections.size()) >= m_limits.maxConnections) {
         socket->abort();
         socket->deleteLater();
         return false;
     }
-    ++m_nConnections;
-    connect(socket, &QObject::destroyed, this, [this] { --m_nConnections; });
+    m_connections.emplace_back(socket);
     socket->setReadBufferSize(m_limits.maxHeader + m_limits.maxBody);
     new CConnectionGuard(*socket, *this);
     return true;
@@ -286,6 +294,9 @@ void CRemoteServer::HandleRequest(const QHttpServerRequest& request, QTcpSocket*
 {
     for (QObject* child : socket->children())
         if (auto* guard = dynamic_cast<CConnectionGuard*>(child)) guard->Answered();
+    // The HTTP server may show a WebSocket's upgrade request here too (the first one it sees)
+    // before it hands the socket over: the upgrade answers it, nothing else may.
+    if (HeaderValue(request, "upgrade").compare("websocket", Qt::CaseInsensitive) == 0) return;
     if (request.url().path().startsWith(QLatin1String("/api/")))
         HandleApi(request, socket);
     else
@@ -304,17 +315,26 @@ bool CRemoteServer::IsAuthorised(const QByteArray& authorization) const
     return RemoteToken::Matches(RemoteToken::FromBearer(authorization), m_token);
 }
 
-void CRemoteServer::RefuseToken(const QHttpServerRequest& request, QTcpSocket* socket)
+int CRemoteServer::BadTokenDelay(const QString& address)
 {
-    const QString address = request.remoteAddress().toString();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_badTokens.size() >= kBadTokenAddresses)
+        std::erase_if(m_badTokens, [now](const auto& entry) {
+            return now - entry.second.second > kBadTokenMemoryMs;
+        });
     auto& [count, last] = m_badTokens[address];
     if (now - last > kBadTokenMemoryMs) count = 0;
     last = now;
-    const int delay =
-        count == 0 ? 0
-                   : std::min(kLongestTokenDelayMs, kFirstTokenDelayMs << std::min(count - 1, 6));
+    const int delay = count == 0 ? 0
+                                 : std::min(m_limits.longestTokenDelayMs,
+                                            m_limits.firstTokenDelayMs << std::min(count - 1, 10));
     ++count;
+    return delay;
+}
+
+void CRemoteServer::RefuseToken(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    const int delay = BadTokenDelay(request.remoteAddress().toString());
     auto responder =
         std::make_shared<QHttpServerResponder>(CHttpFront::makeResponder(request, socket));
     QPointer<QTcpSocket> alive(socket);
@@ -495,7 +515,7 @@ void CRemoteServer::TakeWebSockets()
 void CRemoteServer::OnPageMessage(Page& page, const QString& message)
 {
     page.lastHeard = QDateTime::currentMSecsSinceEpoch();
-    if (page.authorised) return;
+    if (page.authorised || page.socket->property("vrk.refused").toBool()) return;
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8());
     const QByteArray token = document.object().value("token").toString().toUtf8();
     if (!RemoteToken::Matches(token, m_token)) {

@@ -3,6 +3,8 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <array>
@@ -16,7 +18,6 @@ class CHttpFront;
 class IRemoteHost;
 class QHttpServerRequest;
 class QHttpServerResponder;
-class QTcpSocket;
 class QWebSocket;
 struct WorkingSetValues;
 
@@ -41,6 +42,10 @@ public:
         int pingMs = 10000;
         // The live updates' turn: levels about 10 a second.
         int tickMs = 100;
+        // Bad tokens from one address are answered ever later: the second after this, each
+        // further one after twice the wait before, up to the longest.
+        int firstTokenDelayMs = 100;
+        int longestTokenDelayMs = 5000;
     };
     struct Options
     {
@@ -66,7 +71,7 @@ public:
     // Pages connected to the live WebSocket with their token.
     int PageCount() const;
     // Open TCP connections (pages' WebSockets included).
-    int ConnectionCount() const { return m_nConnections; }
+    int ConnectionCount() const;
 
     // One turn of the live updates: the levels, the device's state when it changed, the
     // parameters that changed since the last turn (made in the program, or read from the
@@ -89,6 +94,8 @@ private:
     void Send(QHttpServerResponder& responder, const Reply& reply);
     // A bad token: 401, later the more bad tokens came from that address.
     void RefuseToken(const QHttpServerRequest& request, QTcpSocket* socket);
+    // How long the answer to a bad token from this address waits; counts it.
+    int BadTokenDelay(const QString& address);
     // A recall or a store runs outside the request's own handling and answers when it ends.
     void RunProgramOperation(const QHttpServerRequest& request, QTcpSocket* socket, int program,
                              bool store);
@@ -113,7 +120,7 @@ private:
     QByteArray m_token;
     quint16 m_port = 0;
     bool m_bTls = false;
-    int m_nConnections = 0;
+    std::vector<QPointer<QTcpSocket>> m_connections;
     std::vector<std::unique_ptr<Page>> m_pages;
     QTimer m_tick;
     QTimer m_ping;
