@@ -5,7 +5,7 @@
 #include "cli/ProgressLine.h"
 #include "cli/Tasks.h"
 #include "cli/Vrkctl.h"
-#include "link/PortDoctor.h"
+#include "device/LineScanner.h"
 
 #include <algorithm>
 #include <charconv>
@@ -127,34 +127,16 @@ int CheckDirectory(const std::filesystem::path& directory, bool reading, std::os
     return ok;
 }
 
-// --id all: the ids that answer a scan of the port.
+// --id all: the ids that answer a scan of the port, the scan's summary on err.
 std::optional<std::vector<int>> ScanForIds(const std::string& port, bool quiet, std::ostream& err)
 {
-    std::ostringstream findings;
-    CPortDoctor doctor([&findings](const DoctorFinding& finding) {
-        if (!finding.good) findings << finding.text << '\n';
-    });
-    doctor.SetFrameObserver(FrameLogScope::Current());
-    doctor.SetRs485(CRs485Scope::Current());
-    std::vector<std::pair<int, Identity>> found;
-    if (!doctor.Scan(port, kFirstId, kLastId, found)) {
-        err << findings.str();
-        return std::nullopt;
-    }
-    if (found.empty()) {
-        err << "vrkctl: --id all: nothing answered on " << port << " (device ids " << kFirstId
-            << " to " << kLastId << ")\n";
-        return std::nullopt;
-    }
+    const ScanResult scan = CLineScanner::Scan(port);
     std::vector<int> ids;
-    for (const auto& [id, identity] : found)
-        ids.push_back(id);
-    if (!quiet) {
-        err << "found device id" << (ids.size() > 1 ? "s" : "");
-        for (size_t k = 0; k < ids.size(); ++k)
-            err << (k ? ", " : " ") << ids[k];
-        err << '\n';
-    }
+    for (const ScanAnswer& answer : scan.answers)
+        if (answer.kind == ScanAnswer::Kind::answered) ids.push_back(answer.deviceId);
+    const bool failed = scan.end != ScanResult::End::finished || ids.empty();
+    if (failed || !quiet) err << (failed ? "vrkctl: --id all: " : "") << scan.Summary() << '\n';
+    if (failed) return std::nullopt;
     return ids;
 }
 
