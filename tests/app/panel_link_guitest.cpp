@@ -351,12 +351,12 @@ TEST_F(PanelLinkTest, ClosingAPanelClosesItsPort)
     ASSERT_TRUE(first->Logic().IsConnected());
 
     CQZ2_4View second(nullptr, CPanelLogic::PumpMode::manual);
-    Click(second, 1125); // the port is taken, by this very program
+    Click(second, 1125); // the same device id on the same line, in this very program
     EXPECT_FALSE(second.Logic().IsConnected());
     ASSERT_EQ(boxes.Texts().size(), 1u);
-    EXPECT_EQ(boxes.Texts()[0], "Unable to open COM-port\nBusy: " + device.SlavePath() +
-                                    " is open in another panel of VRK; disconnect it there "
-                                    "(UnConnect) and try again");
+    EXPECT_EQ(boxes.Texts()[0], "Device id 1 is already open on " + device.SlavePath() +
+                                    " in another panel. Each processor on a line needs its own "
+                                    "device id.");
 
     first.reset();
     Click(second, 1125);
