@@ -120,6 +120,15 @@ protected:
         return status;
     }
 
+    // Waits until the processor holds `text` for the parameter.
+    bool ProcessorHolds(const std::string& name, const std::string& text) const
+    {
+        const QDeadlineTimer limit(kLimitMs);
+        while (Held(name) != text && !limit.hasExpired())
+            QThread::msleep(20);
+        return Held(name) == text;
+    }
+
     // Waits until the page shows `shown` for the parameter and the processor holds it.
     bool PageAndProcessorHold(const QString& name, const QString& shown)
     {
@@ -186,10 +195,7 @@ TEST_F(RemotePage, FaderAndBandSwitchReachTheProcessorAndAnotherClientsEditReach
     ASSERT_TRUE(m_browser.WaitFor(
         QStringLiteral("return document.querySelector('%1').textContent === 'On';")
             .arg(bandSwitch)));
-    const QDeadlineTimer held(kLimitMs);
-    while (Held("CH1.eq1.bypass") != "no" && !held.hasExpired())
-        QThread::msleep(20);
-    EXPECT_EQ(Held("CH1.eq1.bypass"), "no");
+    EXPECT_TRUE(ProcessorHolds("CH1.eq1.bypass", "no"));
     EXPECT_EQ(Held("CH1.eq1.gain"), "-3.0");
     EXPECT_EQ(Held("CH1.gain"), gain.toStdString());
     // The curve the page draws is the program's: every grid point of the channel.
@@ -197,15 +203,18 @@ TEST_F(RemotePage, FaderAndBandSwitchReachTheProcessorAndAnotherClientsEditReach
         QStringLiteral("const s = document.querySelector('svg');"
                        "return s.dataset.channel === 'CH1' && s.dataset.points === '241';")));
 
-    // Undo takes back the page's own edits, newest first, and leaves the other client's.
+    // Undo takes back the page's own edits, newest first, and leaves the other client's (a
+    // switched-off band's gain shows on the page; the processor keeps such a band flat).
     ASSERT_TRUE(m_browser.Click(QStringLiteral("#undo"))) << m_browser.LastError().toStdString();
     EXPECT_TRUE(m_browser.WaitFor(
         QStringLiteral("return document.querySelector('%1').textContent === 'Bypass';")
             .arg(bandSwitch)));
+    EXPECT_TRUE(ProcessorHolds("CH1.eq1.bypass", "yes"));
     ASSERT_TRUE(m_browser.Click(QStringLiteral("#undo"))) << m_browser.LastError().toStdString();
     EXPECT_TRUE(PageAndProcessorHold(QStringLiteral("CH1.gain"), QStringLiteral("0.0")));
+    EXPECT_EQ(m_browser.Run(FieldText(QStringLiteral("CH1.eq1.gain"))).toString(),
+              QStringLiteral("-3.0"));
     EXPECT_EQ(Held("CH1.eq1.bypass"), "yes");
-    EXPECT_EQ(Held("CH1.eq1.gain"), "-3.0");
 
     // The meters move with the processor's levels.
     EXPECT_TRUE(m_browser.WaitFor(QStringLiteral("window.seen = window.seen || new Set();"
