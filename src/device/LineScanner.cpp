@@ -106,11 +106,17 @@ CLineScanner::CLineScanner(Hooks hooks, WaitMode mode)
     m_waitTimer.setSingleShot(true);
     m_waitTimer.setInterval(kProbeWait);
     QObject::connect(&m_waitTimer, &QTimer::timeout, &m_context, [this] { EndWait(); });
+    m_turnTimer.setSingleShot(true);
+    m_turnTimer.setInterval(kTurnRetry);
+    QObject::connect(&m_turnTimer, &QTimer::timeout, &m_context, [this] {
+        if (m_nAsking != 0 && m_nWaitingFor == 0) WriteProbe();
+    });
 }
 
 CLineScanner::~CLineScanner()
 {
     m_waitTimer.stop();
+    m_turnTimer.stop();
     LeaveLine();
 }
 
@@ -192,7 +198,11 @@ void CLineScanner::WriteProbe()
     CSendData* head = m_probe.Head();
     if (!head || !head->IsUnsent()) return;
     // Another session's request is on the line: the line gives the turn (WM_LINK_TURN).
-    if (!m_probe.SendHead()) return;
+    if (!m_probe.SendHead()) {
+        m_turnTimer.start();
+        return;
+    }
+    m_turnTimer.stop();
     head->SetUnsent(false);
     m_nWaitingFor = m_nAsking;
     if (m_mode == WaitMode::timer) m_waitTimer.start();
@@ -257,6 +267,7 @@ void CLineScanner::LeaveLine()
 void CLineScanner::Finish(ScanResult::End end)
 {
     m_waitTimer.stop();
+    m_turnTimer.stop();
     LeaveLine();
     m_result.end = end;
     if (m_hooks.finished) m_hooks.finished(m_result);

@@ -66,6 +66,10 @@ public:
     // Request (3 + 10 bytes) and identification answer (about 26 bytes) take about 40 ms at
     // 9600 baud; the rest is for the processor's turnaround and the adapter's latency.
     static constexpr std::chrono::milliseconds kProbeWait{120};
+    // How often a probe that found the line taken asks again, besides being told its turn (the
+    // line stays quiet for a while after a request whose session left, and tells nobody when
+    // that time is over).
+    static constexpr std::chrono::milliseconds kTurnRetry{50};
 
     // timer: each id's wait ends on a timer of kProbeWait. manual: it ends when the caller
     // calls EndWait (tests, which cannot rely on a clock under load).
@@ -136,6 +140,7 @@ private:
     CCommand m_probe;
     FaultWatch m_faults;
     QTimer m_waitTimer;
+    QTimer m_turnTimer; // asks the line again while its turn has not come
     ScanResult m_result;
     bool m_bStarted = false;
     int m_nNextId = 0;

@@ -195,6 +195,29 @@ TEST_F(LineScan, CancelStopsAskingAndClosesThePort)
         << result.Summary();
 }
 
+TEST_F(LineScan, AScanRightAfterOneCancelledWhileAskingStillRuns)
+{
+    // Another session keeps the line open, so the request the cancel left unanswered holds the
+    // line for a while, and no processor talks on its own (none was asked yet): the next scan
+    // must ask again when that time is over, not hang.
+    StartLine({{3, 5}, {0, 6}});
+    CCommand other;
+    ASSERT_EQ(other.OpenPort(line->SlavePath(), nullptr, 6), CCommand::OpenResult::ok);
+    CLineScanner first(Recording(), CLineScanner::WaitMode::manual);
+    ASSERT_TRUE(first.Start(line->SlavePath(), 1, 9));
+    ASSERT_TRUE(Drive(first, [&] {
+        if (first.WaitingFor() == 2) first.Cancel();
+    }));
+    EXPECT_EQ(first.Result().end, ScanResult::End::cancelled);
+
+    CLineScanner second(Recording(), CLineScanner::WaitMode::manual);
+    ASSERT_TRUE(second.Start(line->SlavePath(), 4, 6));
+    ASSERT_TRUE(Drive(second));
+    const std::vector<Answer> expected = {{5, ScanAnswer::Kind::answered, "4800"},
+                                          {6, ScanAnswer::Kind::openInPanel, ""}};
+    EXPECT_EQ(AnswersOf(second.Result()), expected);
+}
+
 TEST_F(LineScan, AnIdOpenInAPanelIsShownOpenAndThePanelKeepsWorking)
 {
     StartLine({{3, 1}, {0, 2}, {3, 3}});
