@@ -7,6 +7,7 @@ enum Command : int {
     ID_DEVICE_VRK240_MORE = 32774, // menu 129: another 2 in/4 out panel beside the active one
     ID_DEVICE_VRK480_MORE = 32773, // menu 129: another 4 in/8 out panel beside the active one
     ID_DEVICE_FRAME_LOG = 32790,   // menu 129: the active panel's frame log
+    ID_DEVICE_REMOTE = 32791,      // menu 129: the active panel's remote page and API
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_CLOSE = 57602,

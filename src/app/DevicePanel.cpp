@@ -12,6 +12,7 @@
 #include "device/Settings.h"
 #include "link/ui/FrameLogWnd.h"
 #include "link/ui/LinkDialogs.h"
+#include "manage/RemoteAccessDlg.h"
 #include "model/Audio_Data.h"
 #include "model/TarnQZLinkDoc.h"
 #include "platform/FileDialog.h"
@@ -620,6 +621,9 @@ bool CDevicePanel::OnCommand(int commandId)
         return true;
     case ID_DEVICE_FRAME_LOG:
         ShowFrameLog();
+        return true;
+    case ID_DEVICE_REMOTE:
+        CRemoteAccessDlg::ShowFor(*this);
         return true;
     default:
         return false;

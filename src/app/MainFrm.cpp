@@ -118,6 +118,7 @@ void CMainFrame::BuildMenus()
     AddCommand(device129, QStringLiteral("VRK480"), ID_DEVICE_VRK480_MORE);
     device129->addSeparator();
     AddCommand(device129, QStringLiteral("Frame &Log..."), ID_DEVICE_FRAME_LOG);
+    AddCommand(device129, QStringLiteral("Remote &Access..."), ID_DEVICE_REMOTE);
     auto* window = new QMenu(QStringLiteral("&Window"), this);
     AddCommand(window, QStringLiteral("&Cascade"), ID_WINDOW_CASCADE);
     AddCommand(window, QStringLiteral("&Tile"), ID_WINDOW_TILE_HORZ);
