@@ -4,6 +4,7 @@
 #include "cli/DeviceSession.h"
 #include "cli/Doctor.h"
 #include "cli/FitCommand.h"
+#include "cli/ManyDevices.h"
 #include "cli/ParameterTexts.h"
 #include "cli/ProgressLine.h"
 #include "cli/ScriptCommands.h"
@@ -64,6 +65,10 @@ constexpr const char* kUsageText =
     "  --port DEV    the serial port, a device path or a name in /dev, or a port on a\n"
     "                device server: tcp://HOST:PORT (raw) or rfc2217://HOST:PORT\n"
     "  --id N        the processor's device id, 1 to 250; default 1\n"
+    "  --id N,N,...  several processors on the line at once (1,2,5), or all that answer a\n"
+    "  --id all      scan; every line printed has \"id N: \" in front, and each device ends\n"
+    "                with a summary line; backup and get write DIR/bank-idN.dat48 and\n"
+    "                DIR/working-idN.dia48 into the directory given, restore reads one\n"
     "  --model M     2400, 2600, 3600 or 4800 (also 24 ... 48); default from the file's\n"
     "                extension, else 4800\n"
     "  --format F    report: text, csv or pdf; response: csv; show: text, json or rew (the\n"
@@ -515,6 +520,8 @@ void MoveQuietAfterCommand(std::vector<std::string>& args)
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                bool errIsTerminal)
 {
+    if (!args.empty() && SeveralDeviceIds(args))
+        return RunOnEachDevice(args, out, err, errIsTerminal, RunCommand);
     if (!args.empty() && IsScriptCommand(args[0]))
         return RunScriptCommand(args, out, err, errIsTerminal);
     if (!args.empty() && IsFitCommand(args[0])) return RunFitCommand(args, out, err, errIsTerminal);
