@@ -105,7 +105,7 @@ int DeviceSession::Connect(const std::string& port, int deviceId)
         kIdentLimitMs);
     if (Interrupted()) return Cancelled();
     if (!m_logic.IsConnected()) return deviceFailure;
-    if (m_logic.IdentCount() == 0) m_err << "vrkctl: the processor did not identify itself\n";
+    if (m_logic.IdentCount() == 0) m_err << kNoIdentText << '\n';
     return ok;
 }
 

@@ -18,6 +18,8 @@ constexpr int kIdentLimitMs = 2000;
 constexpr int kSettleLimitMs = 10 * 60 * 1000;
 constexpr const char* kReadErrorText = "File read Error";
 constexpr const char* kWriteErrorText = "MusicFile Write Error";
+// Said on err when the identification did not come; the command goes on.
+constexpr const char* kNoIdentText = "vrkctl: the processor did not identify itself";
 
 // --model (the model texts "2400" ... "4800" as the processor reports them, or their short
 // form), else the model a file's extension names (".dia24", ".dat36" ...), else 4 in/8 out.

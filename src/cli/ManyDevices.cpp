@@ -149,9 +149,14 @@ void PrintPrefixed(std::ostream& stream, int id, const std::string& text)
         stream << "id " << id << ": " << line << '\n';
 }
 
-std::string FirstLine(const std::string& text)
+// Why a device failed: the first line of what it said, past a note that did not stop it.
+std::string FailureReason(const std::string& said)
 {
-    return text.substr(0, text.find('\n'));
+    std::istringstream lines(said);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line != kNoIdentText) return line;
+    return std::string();
 }
 
 struct DeviceRun
@@ -308,7 +313,7 @@ int RunOnEachDevice(const std::vector<std::string>& args, std::ostream& out, std
             if (!quiet) out << "id " << device.id << ": ok\n";
             continue;
         }
-        const std::string reason = FirstLine(device.err);
+        const std::string reason = FailureReason(device.err);
         (quiet ? err : out) << "id " << device.id << ": failed"
                             << (reason.empty() ? std::string() : ": " + reason) << '\n';
     }
