@@ -15,6 +15,10 @@ namespace {
 // for room in the socket should the connection stall.
 constexpr int kCommandWaitMs = 150;
 
+// How long a purge waits for the device server to say it has dropped its buffers; a server that
+// never says so holds the purge no longer than this.
+constexpr int kPurgeAnswerWaitMs = 1000;
+
 ssize_t SendNoSignal(int fd, const uint8_t* bytes, size_t size)
 {
     // A connection the server closed must not end the program with SIGPIPE.
@@ -145,6 +149,9 @@ ssize_t CNetworkLine::Receive(uint8_t* data, size_t size)
         if (got <= 0 || !IsTelnet()) return got;
         const size_t n = m_codec.Decode(data, size_t(got));
         SendReplies();
+        // The server's answers to the line settings confirm what was asked; nothing waits for
+        // them here.
+        m_codec.TakeComPortMessages();
         // Only commands arrived: look for more, so that "nothing" reads as EAGAIN, never as 0.
         if (n > 0) return ssize_t(n);
     }
@@ -183,7 +190,31 @@ int CNetworkLine::Purge()
     }
     if (!IsTelnet()) return 0;
     const uint8_t both[] = {kPurgeBoth};
-    return SendCommand(CTelnetCodec::ComPort(kPurgeData, both));
+    if (const int error = SendCommand(CTelnetCodec::ComPort(kPurgeData, both))) return error;
+    return DropUntilPurgeAnswer(NowMs() + kPurgeAnswerWaitMs);
+}
+
+int CNetworkLine::DropUntilPurgeAnswer(int64_t deadlineMs)
+{
+    // What the server sent before it dropped its buffers is as stale as what they held: it is
+    // still on its way when the purge goes out, and would otherwise be read as the answer to
+    // the next request.
+    uint8_t chunk[256];
+    for (;;) {
+        for (const auto& message : m_codec.TakeComPortMessages())
+            if (message.command == kPurgeData + kServerReply) return 0;
+        const int ready = PollUntil(m_fd, POLLIN, deadlineMs);
+        if (ready < 0) return errno;
+        if (ready == 0) return 0; // a server that does not answer purges: nothing to wait for
+        const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
+        if (got == 0) return ECONNRESET;
+        if (got < 0) {
+            if (errno == EAGAIN || errno == EINTR) continue;
+            return errno;
+        }
+        m_codec.Decode(chunk, size_t(got));
+        SendReplies();
+    }
 }
 
 int CNetworkLine::Break()

@@ -44,7 +44,8 @@ public:
     // Data bytes taken for sending, as write(): a 0xFF whose escape went out only half is
     // counted by the call that finishes it.
     ssize_t Send(const uint8_t* data, size_t size);
-    // Drops what has arrived and not been read (and asks a Telnet server to drop its buffers).
+    // Drops what has arrived and not been read. A Telnet server is asked to drop its buffers
+    // too, and what it sent before its answer to that is dropped as well.
     int Purge();
     int Break();
 
@@ -52,6 +53,7 @@ private:
     int Negotiate(int64_t deadlineMs);
     int SendCommand(const std::vector<uint8_t>& wire);
     void SendReplies();
+    int DropUntilPurgeAnswer(int64_t deadlineMs);
 
     NetworkPortName m_name;
     int m_fd = -1;

@@ -635,12 +635,18 @@ ssize_t CSerial::WriteSome(const uint8_t* bytes, size_t size)
 long CSerial::Purge()
 {
     if (!IsOpen()) return Fail(kNotOpen, "CSerial::Purge - Device is not opened\n");
+    long result = kSuccess;
     if (m_pNetwork)
-        return NetworkResult(m_pNetwork->Purge(),
-                             "CSerial::Purge - Overlapped completed without result\n");
-    if (::tcflush(m_hFile, TCIOFLUSH) != 0)
-        return Fail(FromErrno(errno), "CSerial::Purge - Overlapped completed without result\n");
-    return Succeed();
+        result = NetworkResult(m_pNetwork->Purge(),
+                               "CSerial::Purge - Overlapped completed without result\n");
+    else if (::tcflush(m_hFile, TCIOFLUSH) != 0)
+        result = Fail(FromErrno(errno), "CSerial::Purge - Overlapped completed without result\n");
+    else
+        result = Succeed();
+    // Input that woke the listener may be among what was dropped: nobody will read it, so the
+    // listener is told to watch again, or it would wait for that read for ever.
+    OnInputConsumed();
+    return result;
 }
 
 long CSerial::Break()

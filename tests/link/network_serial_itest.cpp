@@ -112,10 +112,68 @@ TEST_P(NetworkPort, TheServerClosingTheConnectionIsAHangUp)
     port.Close();
 }
 
+TEST_P(NetworkPort, AfterAPurgeTheListenerHearsWhatComesNext)
+{
+    PostedMessages owner;
+    CSerialWnd port;
+    ASSERT_EQ(port.Open(server.PortName(), &owner), kSuccess);
+    ASSERT_EQ(port.SetMask(CSerial::EEventAll), kSuccess);
+    // The server is serving this client (it drops what came before).
+    const Bytes request = {0xFF, 0xA5, 0xA2};
+    ASSERT_EQ(port.Write(request.data(), request.size(), nullptr, 150), kSuccess);
+    ASSERT_EQ(pty.ReadMaster(request.size()), request);
+    // Bytes that come while the port is being set up wake the listener, which then waits for
+    // them to be read; the purge drops them instead.
+    pty.WriteMaster({0xA5, 0x53, 0x01});
+    ASSERT_TRUE(owner.WaitForPosted(1));
+    EXPECT_EQ(port.Purge(), kSuccess);
+
+    const Bytes answer = {0xFF, 0xA5, 0x53, 0x02};
+    pty.WriteMaster(answer);
+    ASSERT_TRUE(owner.WaitForPosted(2)) << "the listener no longer watches the port";
+    const auto event = owner.Posted().back();
+    EXPECT_EQ(CSerialWnd::EventsOf(event.wParam) & CSerial::EEventRecv, CSerial::EEventRecv);
+    EXPECT_EQ(ReadPort(port, answer.size()), answer);
+    port.Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(RawAndTelnet, NetworkPort, ::testing::Values(Mode::raw, Mode::telnet),
                          [](const auto& info) {
                              return info.param == Mode::raw ? "Raw" : "Telnet";
                          });
+
+TEST(NetworkPortPurge, WhatTheServerSentBeforeAnsweringThePurgeIsDropped)
+{
+    TraceCapture traces;
+    PtyPair pty;
+    // The test plays the Telnet device server behind a raw one, so that it decides when its
+    // bytes go out: an old answer still on its way when the purge was asked for, then the
+    // answer to the purge.
+    CSimNetworkServer raw(pty.SlavePath(), Mode::raw);
+    ASSERT_TRUE(raw.Start("127.0.0.1", 0));
+    const std::string name = std::string(kTelnetScheme) + "127.0.0.1:" + std::to_string(raw.Port());
+    const uint8_t both[] = {kPurgeBoth};
+    std::jthread deviceServer([&] {
+        const Bytes opening = CTelnetCodec(CTelnetCodec::Role::client).Opening();
+        if (pty.ReadMaster(opening.size()) != opening) return;
+        pty.WriteMaster(CTelnetCodec::Negotiation(kDO, kOptionComPort));
+        const Bytes purge = CTelnetCodec::ComPort(kPurgeData, both);
+        if (pty.ReadMaster(purge.size()) != purge) return;
+        Bytes late = {0xFF, 0xFF, 0xA5, 0x53, 0x01};
+        const Bytes purged = CTelnetCodec::ComPort(kPurgeData + kServerReply, both);
+        late.insert(late.end(), purged.begin(), purged.end());
+        pty.WriteMaster(late);
+    });
+    CSerialEx port;
+    ASSERT_EQ(port.Open(name, 0, 0, false), kSuccess);
+    EXPECT_EQ(port.Purge(), kSuccess);
+    deviceServer.join();
+
+    pty.WriteMaster({0xFF, 0xFF, 0xA5, 0x53, 0x02});
+    EXPECT_EQ(ReadPort(port, 3), (Bytes{0xFF, 0xA5, 0x53}));
+    EXPECT_EQ(ReadPort(port, 1), Bytes{0x02});
+    port.Close();
+}
 
 TEST(NetworkPortOpen, FailuresSayWhyInWordsAUserActsOn)
 {
