@@ -14,22 +14,27 @@
 #include "controls/SxGroupBox.h"
 #include "controls/XPStyleButton.h"
 #include "controls/xSkinButton.h"
+#include "device/LineScanner.h"
 #include "link/ui/ConnectDlg.h"
 #include "link/ui/DisplayDlg.h"
 #include "link/ui/FrameLogWnd.h"
 #include "platform/ImageFile.h"
 #include "platform/ScreenFit.h"
+#include "sim/SimLine.h"
 #include "sim/SimProcessor.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QTextStream>
 
 namespace {
@@ -186,6 +191,41 @@ void VisitPanel(const WindowTour& tour, CMainFrame& frame, QMdiSubWindow* child,
     if (QWidget* view = CMainFrame::ViewOf(child)) tour.window(view, name + "-form");
 }
 
+// The connect dialog's scan of a line with two processors, id 2 open elsewhere in the program:
+// once while it asks, once with what it found.
+bool ShootScan(QWidget& frame, const WindowTour& tour)
+{
+    CSimLine line({{3, 1}, {0, 2}});
+    if (!line.Start()) return false;
+    CCommand otherPanel;
+    if (otherPanel.OpenPort(line.SlavePath(), nullptr, 2) != CCommand::OpenResult::ok) return false;
+    const auto previousExtras = CConnectDlg::ExtraPorts();
+    CConnectDlg::SetExtraPorts(
+        {{line.SlavePath(), "SIMLINE", "SIMLINE", 0,
+          "Simulated line: VRK480 (4 in/8 out) as device id 1, VRK240 (2 in/4 out) as device id "
+          "2"}});
+    CConnectDlg dlg("SIMLINE", &frame);
+    dlg.show();
+    const auto scan = [&dlg](const char* last, int untilTried) {
+        dlg.ControlAs<QLineEdit>(CConnectDlg::IDC_SCAN_LAST)->setText(last);
+        dlg.ControlAs<QPushButton>(CConnectDlg::IDC_SCAN)->click();
+        QElapsedTimer waited;
+        waited.start();
+        while (dlg.Scanner() && dlg.Scanner()->Result().tried < untilTried &&
+               waited.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    scan("250", 4);
+    const bool asking = dlg.Scanner() != nullptr;
+    tour.window(&dlg, "10-connect-scanning");
+    if (asking) dlg.ControlAs<QPushButton>(CConnectDlg::IDC_SCAN)->click();
+    scan("4", 4);
+    tour.window(&dlg, "10-connect-scan-found");
+    dlg.hide();
+    CConnectDlg::SetExtraPorts(previousExtras);
+    return asking && dlg.ScanLines().size() == 2;
+}
+
 } // namespace
 
 int TourEveryWindow(const WindowTour& tour)
@@ -267,6 +307,11 @@ int TourEveryWindow(const WindowTour& tour)
         CConnectDlg dlg("", &frame);
         dlg.show();
         tour.window(&dlg, "10-connect");
+        dlg.hide();
+        if (!ShootScan(frame, tour)) {
+            QTextStream(stderr) << "the connect dialog's scan found nothing\n";
+            ++failures;
+        }
         const auto previousExtras = CConnectDlg::ExtraPorts();
         auto previous = CConnectDlg::SetPortLister([](auto& list, std::string*) {
             list.clear();

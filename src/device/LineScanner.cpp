@@ -44,12 +44,13 @@ std::string ScanResult::TriedText() const
     return IdRange(first, first + tried - 1);
 }
 
-std::string ScanResult::Summary() const
+std::string ScanResult::Summary(const std::string& shownPort) const
 {
     if (end == End::cannotOpen) return failure;
+    const std::string& where = shownPort.empty() ? port : shownPort;
     std::string text;
     if (NothingAnswered()) {
-        text = "Nothing answered on " + port + " (" + TriedText() + " tried)";
+        text = "Nothing answered on " + where + " (" + TriedText() + " tried)";
     } else {
         const auto count = [this](ScanAnswer::Kind kind) {
             return static_cast<size_t>(
@@ -60,7 +61,7 @@ std::string ScanResult::Summary() const
         const size_t open = count(ScanAnswer::Kind::openInPanel);
         text = Counted(answered, "processor answered", "processors answered");
         if (open > 0) text += ", " + Counted(open, "id is", "ids are") + " open in a panel,";
-        text += " on " + port + " (" + TriedText() + " tried)";
+        text += " on " + where + " (" + TriedText() + " tried)";
     }
     std::string garbled;
     for (const ScanAnswer& answer : answers)

@@ -47,8 +47,9 @@ struct ScanResult
     // "ids 1 to 250", "id 7", "no id": the ids tried.
     std::string TriedText() const;
     // One line for the user: "3 processors answered on PORT (ids 1 to 250 tried)",
-    // "Nothing answered on PORT (ids 1 to 40 tried)", ... with garbled ids named.
-    std::string Summary() const;
+    // "Nothing answered on PORT (ids 1 to 40 tried)", ... with garbled ids named. The port is
+    // named as given, or as `shownPort` when that is not empty (the name the user chose).
+    std::string Summary(const std::string& shownPort = {}) const;
 };
 
 // Finds the processors on a line: asks every device id of a range for its identification, one

@@ -1,15 +1,18 @@
 #include "controls/FontStatic.h"
+#include "device/LineScanner.h"
 #include "device/Settings.h"
 #include "link/ui/ConnectDlg.h"
 #include "link/ui/DisplayDlg.h"
 #include "link/ui/LinkDialogs.h"
 #include "platform/MessageBox.h"
+#include "sim/SimLine.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -400,6 +403,114 @@ TEST(ConnectDlg, Rs485TravelsWithTheChoiceIsKeptAndIsRefusedOnANetworkPort)
                                        "tcp://10.0.0.5:4001 drives its own line; connect "
                                        "without RS-485"});
     CSettings::UseFile(previous);
+}
+
+// The scan in the dialog on a line of simulated processors, each id's wait ended once the request
+// went to no processor, so nothing depends on the machine's speed.
+class ConnectScan : public ::testing::Test
+{
+protected:
+    ConnectScan() : line({{3, 1}, {0, 2}, {3, 5}})
+    {
+        std::string error;
+        EXPECT_TRUE(line.Start(&error)) << error;
+        line.Processor(1)->SetIdentText("MAINS_V10");
+        line.Processor(5)->SetIdentText("TOWER_V22");
+        CConnectDlg::SetExtraPorts({{line.SlavePath(), "", "LINE", 0, "three processors"}});
+        CConnectDlg::SetManualScanWait(true);
+    }
+    ~ConnectScan() override { CConnectDlg::SetManualScanWait(false); }
+
+    void Scan(CConnectDlg& dlg, const char* first, const char* last,
+              const std::function<void()>& eachTurn = {})
+    {
+        dlg.ControlAs<QLineEdit>(CConnectDlg::IDC_SCAN_FIRST)->setText(first);
+        dlg.ControlAs<QLineEdit>(CConnectDlg::IDC_SCAN_LAST)->setText(last);
+        QTest::mouseClick(dlg.Control(CConnectDlg::IDC_SCAN), Qt::LeftButton);
+        ASSERT_NE(dlg.Scanner(), nullptr);
+        EXPECT_EQ(ScanButton(dlg), "Cancel scan");
+        EXPECT_FALSE(dlg.Control(CConnectDlg::IDC_COM_SELECT)->isEnabled());
+        size_t unaddressed = line.UnaddressedFrameCount();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (eachTurn) eachTurn();
+                CLineScanner* scanner = dlg.Scanner();
+                if (!scanner) return true;
+                const int id = scanner->WaitingFor();
+                if (id != 0 && !line.Processor(id) && line.UnaddressedFrameCount() > unaddressed) {
+                    unaddressed = line.UnaddressedFrameCount();
+                    scanner->EndWait();
+                }
+                return false;
+            },
+            60000));
+        EXPECT_EQ(ScanButton(dlg), "Scan");
+        EXPECT_TRUE(dlg.Control(CConnectDlg::IDC_COM_SELECT)->isEnabled());
+    }
+    static QString ScanButton(const CConnectDlg& dlg)
+    {
+        return dlg.ControlAs<QPushButton>(CConnectDlg::IDC_SCAN)->text();
+    }
+    static std::string Status(const CConnectDlg& dlg)
+    {
+        return dlg.ControlAs<QLabel>(CConnectDlg::IDC_SCAN_STATUS)->text().toStdString();
+    }
+    static void ClickLine(const CConnectDlg& dlg, int row)
+    {
+        auto* list = dlg.ControlAs<QListWidget>(CConnectDlg::IDC_SCAN_LIST);
+        const QRect rect = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    CSimLine line;
+    CGivenPorts given{{Port("ttyS0")}};
+};
+
+TEST_F(ConnectScan, ListsWhatAnsweredAndAnIdOpenElsewhereAndChoosingOneFillsTheId)
+{
+    CCommand otherPanel;
+    ASSERT_EQ(otherPanel.OpenPort(line.SlavePath(), nullptr, 2), CCommand::OpenResult::ok);
+    CConnectDlg dlg("LINE");
+    dlg.show();
+    Scan(dlg, "1", "6");
+
+    EXPECT_EQ(dlg.ScanLines(), (std::vector<std::string>{"id 1:  4800 (4 in/8 out), MAINS_V10",
+                                                         "id 2:  open in another panel",
+                                                         "id 5:  4800 (4 in/8 out), TOWER_V22"}));
+    EXPECT_EQ(Status(dlg),
+              "2 processors answered, 1 id is open in a panel, on LINE (ids 1 to 6 tried)");
+    ClickLine(dlg, 2);
+    EXPECT_EQ(dlg.DeviceId(), 5);
+    EXPECT_EQ(dlg.ControlAs<QComboBox>(CConnectDlg::IDC_DEVICE_ID)->currentText(), "5");
+    // The id open in another panel cannot be taken from the list.
+    ClickLine(dlg, 1);
+    EXPECT_EQ(dlg.DeviceId(), 5);
+}
+
+TEST_F(ConnectScan, CancelStopsTheScanAndSaysHowFarItGot)
+{
+    CConnectDlg dlg("LINE");
+    dlg.show();
+    int turns = 0;
+    Scan(dlg, "1", "250", [&] {
+        auto* progress = dlg.ControlAs<QProgressBar>(CConnectDlg::IDC_SCAN_PROGRESS);
+        if (dlg.Scanner() && progress->value() == 3 && ++turns == 1)
+            QTest::mouseClick(dlg.Control(CConnectDlg::IDC_SCAN), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.ControlAs<QProgressBar>(CConnectDlg::IDC_SCAN_PROGRESS)->maximum(), 250);
+    EXPECT_EQ(dlg.ScanLines().size(), 2u);
+    EXPECT_NE(Status(dlg).find("(ids 1 to 3 tried); the scan was cancelled"), std::string::npos)
+        << Status(dlg);
+    EXPECT_EQ(CLine::Find(line.SlavePath()), nullptr);
+}
+
+TEST_F(ConnectScan, AReversedRangeAsksTheFirstIdAlone)
+{
+    CConnectDlg dlg("LINE");
+    dlg.show();
+    Scan(dlg, "7", "3"); // a last id before the first asks the first alone
+    EXPECT_TRUE(dlg.ScanLines().empty());
+    EXPECT_EQ(Status(dlg), "Nothing answered on LINE (id 7 tried)");
 }
 
 } // namespace

@@ -3,17 +3,28 @@
 #include "platform/DialogTemplate.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CLineScanner;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QProgressBar;
+class QPushButton;
+struct ScanAnswer;
+struct ScanResult;
 
 // "Connect": the serial port and the processor's device id (1 to 250). The port's field also
 // takes a typed name, such as a port on a device server (tcp://HOST:PORT, rfc2217://HOST:PORT).
 // "RS-485" asks for the kernel's RS-485 mode on the device (a native UART that drives its bus
 // transceiver from RTS); a network port has none, so OK refuses the two together.
+// "Scan" asks every device id of a range on the chosen port and lists the processors that
+// answer (an id open in another panel is listed as such); choosing one fills the id.
 class CConnectDlg : public CDialogBase
 {
     Q_OBJECT
@@ -23,6 +34,12 @@ public:
     static constexpr int IDC_DEVICE_ID = 1124;
     static constexpr int IDC_PORT_DESCRIPTION = 1190;
     static constexpr int IDC_RS485 = 1191;
+    static constexpr int IDC_SCAN = 1192;
+    static constexpr int IDC_SCAN_FIRST = 1193;
+    static constexpr int IDC_SCAN_LAST = 1194;
+    static constexpr int IDC_SCAN_PROGRESS = 1195;
+    static constexpr int IDC_SCAN_LIST = 1196;
+    static constexpr int IDC_SCAN_STATUS = 1197;
 
     // How the dialog learns the machine's ports (tests hand in a list).
     using PortLister = std::function<bool(std::vector<SerialPortEntry>&, std::string* error)>;
@@ -36,6 +53,7 @@ public:
     // model); it is listed first and selected when the preset is not in the list.
     explicit CConnectDlg(const std::string& presetPort = {}, QWidget* parent = nullptr,
                          const std::string& preferredPort = {});
+    ~CConnectDlg() override;
 
     std::string PortName() const { return m_strPortName; }
     int DeviceId() const { return m_nDeviceId; }
@@ -53,10 +71,26 @@ public:
     // first item it begins, searching from item 2 and wrapping round; -1 when none.
     static int FindPreset(const std::vector<std::string>& items, const std::string& preset);
 
+    // Whether the scans of dialogs made from now on end each id's wait on their own timer
+    // (the default) or leave it to the caller (tests; see Scanner()).
+    static void SetManualScanWait(bool manual);
+    // The scan under way, nullptr when none runs.
+    CLineScanner* Scanner() const;
+    // What the list of the last scan holds, one line an id.
+    std::vector<std::string> ScanLines() const;
+
 protected:
     void OnOK() override;
+    void OnCancel() override;
 
 private:
+    void OnScanButton();
+    void StartScan();
+    void StopScan();
+    void ShowScanRunning(bool running);
+    void AddScanAnswer(const ScanAnswer& answer);
+    void OnScanFinished(const ScanResult& result);
+    void OnScanItemChosen(QListWidgetItem* item);
     void FillPortList(const std::string& presetPort, const std::string& preferredPort);
     void FillDeviceIds();
     void ShowDescription();
@@ -69,4 +103,11 @@ private:
     QComboBox* m_pIds;
     QLabel* m_pDescription;
     QCheckBox* m_pRs485;
+    QPushButton* m_pScan;
+    QLineEdit* m_pScanFirst;
+    QLineEdit* m_pScanLast;
+    QProgressBar* m_pScanProgress;
+    QListWidget* m_pScanList;
+    QLabel* m_pScanStatus;
+    std::unique_ptr<CLineScanner> m_scanner;
 };
