@@ -1,5 +1,6 @@
 #include "app/SimulatedPorts.h"
 
+#include "sim/SimLine.h"
 #include "sim/SimProcessor.h"
 
 namespace {
@@ -16,6 +17,11 @@ constexpr Simulated kSimulated[] = {
     {0, "SIM24", "Simulated processor VRK240 (2 in/4 out), device id 1"},
 };
 
+// The line's processors: model index and device id.
+const std::vector<CSimLine::Device> kLineDevices = {{3, 1}, {0, 2}};
+constexpr const char* kLineDescription =
+    "Simulated line: VRK480 (4 in/8 out) as device id 1, VRK240 (2 in/4 out) as device id 2";
+
 } // namespace
 
 CSimulatedPorts::CSimulatedPorts() = default;
@@ -28,6 +34,9 @@ bool CSimulatedPorts::Start(std::string* error)
         if (!processor->Start(error)) return false;
         m_processors.push_back(std::move(processor));
     }
+    auto line = std::make_unique<CSimLine>(kLineDevices);
+    if (!line->Start(error)) return false;
+    m_line = std::move(line);
     return true;
 }
 
@@ -46,5 +55,6 @@ std::vector<SerialPortEntry> CSimulatedPorts::Entries() const
         entries.push_back(
             {m_processors[i]->SlavePath(), sim.listName, sim.listName, 0, sim.description});
     }
+    if (m_line) entries.push_back({m_line->SlavePath(), kLineName, kLineName, 0, kLineDescription});
     return entries;
 }
