@@ -256,6 +256,36 @@ TEST_F(RemotePage, TypedValuesAreHeldToStepsAndARefusalShowsTheProgramsMessage)
     }
 }
 
+TEST_F(RemotePage, EveryControlOnEveryTabTakesAThumbAndThePageComesInOneSmallTransfer)
+{
+    const QJsonArray small =
+        m_browser
+            .Run(QStringLiteral(
+                "const small = [];"
+                "for (const tab of document.querySelectorAll('nav button')) {"
+                "  tab.click();"
+                "  for (const e of document.querySelectorAll('button, input, select')) {"
+                "    const r = e.getBoundingClientRect();"
+                "    if (e.offsetParent && (r.width < 44 || r.height < 44))"
+                "      small.push(tab.textContent + ': ' + (e.dataset.name || e.textContent) +"
+                "                 ' ' + Math.round(r.width) + ' x ' + Math.round(r.height));"
+                "  }"
+                "}"
+                "return small;"))
+            .toArray();
+    EXPECT_TRUE(small.isEmpty()) << QJsonDocument(small).toJson().toStdString();
+    // The document is the whole page: nothing else is fetched but the API.
+    const QJsonArray sizes =
+        m_browser
+            .Run(QStringLiteral(
+                "return [performance.getEntriesByType('navigation')[0].encodedBodySize,"
+                "        performance.getEntriesByType('resource')"
+                "          .filter(r => !new URL(r.name).pathname.startsWith('/api/')).length];"))
+            .toArray();
+    EXPECT_LT(sizes.at(0).toInt(), 150 * 1024);
+    EXPECT_EQ(sizes.at(1).toInt(), 0);
+}
+
 TEST_F(RemotePage, AProcessorThatGoesAwayIsShownDisconnected)
 {
     m_sim.Unplug();
