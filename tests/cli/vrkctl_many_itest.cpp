@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 // vrkctl in-process with --id naming several processors of one simulated line: every device's
 // command runs at once, their sessions taking turns on the line.
@@ -41,12 +42,12 @@ protected:
     }
 
     VrkctlResult Run(const std::string& command, const std::string& ids,
-                     std::vector<std::string> rest)
+                     std::vector<std::string> rest, bool errIsTerminal = false)
     {
         std::vector<std::string> args = {command,   "--port", m_line->SlavePath(), "--id", ids,
                                          "--model", "2400"};
         args.insert(args.end(), rest.begin(), rest.end());
-        return RunVrkctl(args);
+        return RunVrkctl(args, errIsTerminal);
     }
     std::string Path(const std::string& name) const
     {
@@ -59,8 +60,15 @@ protected:
 
 TEST_F(ManyDevices, BackupAndRestoreOfThreeIdsMatchOneAtATime)
 {
-    const VrkctlResult backup = Run("backup", "1,2,5", {"--fast", Path("banks")});
+    const VrkctlResult backup = Run("backup", "1,2,5", {"--fast", Path("banks")}, true);
     ASSERT_EQ(backup.status, 0) << backup.err;
+    // One progress line counts the three uploads together: 30 programs of 6 channels each.
+    int mostCounted = 0;
+    const std::regex counted("message [0-9]+ of ([0-9]+)");
+    for (auto it = std::sregex_iterator(backup.err.begin(), backup.err.end(), counted);
+         it != std::sregex_iterator(); ++it)
+        mostCounted = std::max(mostCounted, std::stoi((*it)[1]));
+    EXPECT_GE(mostCounted, 3 * 30 * 6) << backup.err;
     for (const int id : kIds) {
         const std::string single = Path("single-" + BankName(id));
         const VrkctlResult alone = Run("backup", std::to_string(id), {"--fast", single});
