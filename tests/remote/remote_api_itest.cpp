@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
@@ -440,6 +441,56 @@ TEST_F(RemoteOnSim, PagesHearTheProgramsOwnEditsAndTheLevels)
         return page.Find(
             "device", [](const QJsonObject& m) { return m.value("connected") == false; }, before);
     }));
+}
+
+TEST_F(RemoteOnSim, ConnectionsAreCountedAndThoseThatNeverFinishAreClosed)
+{
+    CRemoteServer::Options options;
+    options.tokenFile = dir.filePath("token");
+    options.limits.maxConnections = 3;
+    options.limits.maxBody = 1024;
+    options.limits.maxHeader = 1024;
+    options.limits.idleMs = 300;
+    QString problem;
+    ASSERT_TRUE(server.Start(options, &problem)) << problem.toStdString();
+    const auto open = [&] {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, server.Port());
+        EXPECT_TRUE(socket->waitForConnected(kWaitMs));
+        return socket;
+    };
+
+    // A request that never ends and a body that never comes: closed, nothing answered.
+    auto slow = open();
+    slow->write("GET /api/v1/device HTTP/1.1\r\nHost: x\r\nAuthori");
+    auto promised = open();
+    promised->write("PATCH /api/v1/parameters HTTP/1.1\r\nHost: x\r\nContent-Length: 900\r\n\r\n{");
+    // One connection more than allowed: closed at once.
+    auto third = open();
+    auto refused = open();
+    EXPECT_TRUE(Wait([&] { return refused->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(Wait([&] {
+        return slow->state() == QAbstractSocket::UnconnectedState &&
+               promised->state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_TRUE(slow->readAll().isEmpty());
+
+    // A request larger than the limits is refused whole, before its end.
+    auto large = open();
+    large->write("PATCH /api/v1/parameters HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" +
+                 QByteArray(4096, ' '));
+    QByteArray answer;
+    EXPECT_TRUE(Wait([&] {
+        answer += large->readAll();
+        return large->state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_TRUE(answer.isEmpty() || answer.startsWith("HTTP/1.1 413")) << answer.toStdString();
+
+    // Those gone, the server answers again.
+    third.reset();
+    EXPECT_TRUE(Wait([&] { return server.ConnectionCount() == 0; }));
+    EXPECT_EQ(Request("GET", "/api/v1/device").status, 200);
+    EXPECT_EQ(Shown("CH1.gain"), "0.0");
 }
 
 } // namespace
