@@ -117,10 +117,11 @@ class ServeHost : public IRemoteHost
 public:
     explicit ServeHost(DeviceSession& session) : m_session(session) {}
     CPanelLogic& Logic() override { return m_session.Logic(); }
+    // It keeps trying: not connected is connecting, or reconnecting once it has been.
     std::string ConnectionState() override
     {
         if (Logic().IsConnected() && !m_bConnecting) return "connected";
-        return m_bConnecting ? (m_bEverConnected ? "reconnecting" : "connecting") : "disconnected";
+        return m_bEverConnected ? "reconnecting" : "connecting";
     }
     // The next connect reads the processor's values over anything edited meanwhile.
     bool EditsWhileDisconnected() override { return false; }

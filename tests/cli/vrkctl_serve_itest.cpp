@@ -1,5 +1,6 @@
 #include "cli/ParameterTexts.h"
 #include "device/PanelFamily.h"
+#include "sim/SimNetworkServer.h"
 #include "sim/SimProcessor.h"
 
 #include <QDir>
@@ -32,9 +33,22 @@ protected:
         std::string error;
         ASSERT_TRUE(sim.Start(&error)) << error;
         process.setWorkingDirectory(dir.path());
-        process.start(kVrkctl, {"serve", "--port", QString::fromStdString(sim.SlavePath()),
-                                "--listen", "127.0.0.1:0"});
+    }
+    void StartServe(const std::string& port)
+    {
+        process.start(kVrkctl,
+                      {"serve", "--port", QString::fromStdString(port), "--listen", "127.0.0.1:0"});
         ASSERT_TRUE(process.waitForStarted());
+        ASSERT_TRUE(Wait([&] { return !OutLines().isEmpty(); }));
+        url = OutLines().first().mid(int(qstrlen("serving ")));
+        QFile file(QDir(dir.path()).filePath(".vrk-remote-token"));
+        ASSERT_TRUE(Wait([&] { return file.exists(); }));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        token = file.readAll().trimmed();
+    }
+    bool WaitForState(const QString& state)
+    {
+        return Wait([&] { return Request("GET", "/api/v1/device").value("state") == state; });
     }
     void TearDown() override
     {
@@ -82,6 +96,8 @@ protected:
 
 TEST_F(Serve, ServesTheProcessorUntilTerminatedAndSaysWhenItGoesAway)
 {
+    process.start(kVrkctl, {"serve", "--port", QString::fromStdString(sim.SlavePath()), "--listen",
+                            "127.0.0.1:0"});
     ASSERT_TRUE(Wait([&] { return !OutLines().isEmpty(); }));
     const QString first = OutLines().first();
     ASSERT_TRUE(first.startsWith("serving http://127.0.0.1:")) << first.toStdString();
@@ -113,7 +129,7 @@ TEST_F(Serve, ServesTheProcessorUntilTerminatedAndSaysWhenItGoesAway)
     sim.Unplug();
     EXPECT_TRUE(Wait([&] { return Request("GET", "/api/v1/device").value("connected") == false; }));
     const QJsonObject device = Request("GET", "/api/v1/device");
-    EXPECT_NE(device.value("state"), "connected");
+    EXPECT_EQ(device.value("state"), "reconnecting");
     Request("PATCH", "/api/v1/parameters", R"({"CH2.gain":"0"})");
     EXPECT_EQ(lastStatus, 503);
 
@@ -121,6 +137,24 @@ TEST_F(Serve, ServesTheProcessorUntilTerminatedAndSaysWhenItGoesAway)
     ASSERT_TRUE(Wait([&] { return process.state() == QProcess::NotRunning; }));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+TEST_F(Serve, ConnectsAgainWhenTheDeviceServerDropsTheLine)
+{
+    CSimNetworkServer deviceServer(sim.SlavePath(), CSimNetworkServer::Mode::raw);
+    std::string error;
+    ASSERT_TRUE(deviceServer.Start("127.0.0.1", 0, &error)) << error;
+    StartServe(deviceServer.PortName());
+    ASSERT_TRUE(WaitForState("connected"));
+
+    deviceServer.DropClient();
+    EXPECT_TRUE(WaitForState("reconnecting"));
+    ASSERT_TRUE(WaitForState("connected"));
+    EXPECT_EQ(deviceServer.ClientCount(), 2);
+    Request("PATCH", "/api/v1/parameters", R"({"CH4.mute":"yes"})");
+    EXPECT_EQ(lastStatus, 200);
+    EXPECT_TRUE(Wait([&] { return Held("CH4.mute") == "yes"; }));
+    EXPECT_TRUE(process.readAllStandardError().contains("went away"));
 }
 
 TEST_F(Serve, RefusesWhatItCannotServe)
