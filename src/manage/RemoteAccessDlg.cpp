@@ -159,9 +159,13 @@ void CRemoteAccessDlg::ShowState(const QString& problem)
     m_pNetwork->setEnabled(!running);
     m_pPort->setEnabled(!running);
     if (running) {
-        m_pAddress->setText(QStringLiteral("Open this address on the phone or tablet, or scan "
-                                           "the code:\n") +
-                            m_pageAddress);
+        // A page on this machine only is no use to a phone: say how to let phones in.
+        const QString lead = m_pNetwork->isChecked()
+                                 ? QStringLiteral("Open this address on the phone or tablet, or "
+                                                  "scan the code:\n")
+                                 : QStringLiteral("This machine only (stop and tick the box above "
+                                                  "for phones and tablets):\n");
+        m_pAddress->setText(lead + m_pageAddress);
         m_pQr->setPixmap(QrPixmap(m_pageAddress));
     } else {
         m_pAddress->setText(problem.isEmpty() ? QStringLiteral("Stopped.")
