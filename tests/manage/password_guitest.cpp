@@ -1,5 +1,6 @@
 #include "device/MasterPassword.h"
 #include "device/PasswordFile.h"
+#include "device/ProgramLock.h"
 #include "manage/ManageRig.h"
 #include "manage/PWEdit.h"
 #include "manage/PassWordDlg.h"
@@ -75,6 +76,7 @@ TEST_F(PasswordTest, TheMasterPasswordLocksAndUnlocksButChangesNothing)
     Lock(QString::fromLatin1(kDefaultMasterPassword));
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Do you want to LockUp VRK?"});
     EXPECT_TRUE(dlg->IsLocked());
+    EXPECT_TRUE(ProgramLock::IsLocked()) << "a remote page is read-only while locked";
     EXPECT_TRUE(Edit(D::IDC_PASSWORD)->text().isEmpty());
     EXPECT_FALSE(dlg->close()); // the title bar's close does nothing while locked
     EXPECT_TRUE(dlg->isVisible());
@@ -83,6 +85,7 @@ TEST_F(PasswordTest, TheMasterPasswordLocksAndUnlocksButChangesNothing)
     EXPECT_EQ(Edit(D::IDC_PASSWORD)->text(), "secret7"); // a wrong entry stays
     Lock(QString::fromLatin1(kDefaultMasterPassword));
     EXPECT_FALSE(dlg->isVisible());
+    EXPECT_FALSE(ProgramLock::IsLocked());
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_EQ(boxes.Texts(),
               (std::vector<std::string>{"Do you want to LockUp VRK?", "PassWord error"}));
