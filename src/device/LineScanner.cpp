@@ -1,8 +1,10 @@
 #include "device/LineScanner.h"
 
+#include "link/Frame.h"
 #include "link/LinkNotifications.h"
 #include "link/ParameterMessages.h"
 #include "link/PortDiagnosis.h"
+#include "link/PortDoctor.h"
 #include "link/SerialWnd.h"
 #include "model/Audio_Data.h"
 
@@ -87,6 +89,17 @@ void CLineScanner::FaultWatch::OnFrame(const FrameEvent& event)
     case FrameFault::garbage:
         sawFault = true;
         break;
+    case FrameFault::foreignAddress:
+        if (const auto frame = ParseFrame(event.bytes);
+            frame && frame->header.kind == kKindSystem && frame->header.item == kSystemIdent) {
+            const Identity identity = IdentityOf(event.bytes);
+            if (!identity.model.empty() || !identity.ident.empty()) {
+                lateAnswers.push_back({frame->header.address, ScanAnswer::Kind::answered,
+                                       identity.model, identity.ident});
+                if (lateAnswerCame) lateAnswerCame();
+            }
+        }
+        break;
     default:
         break;
     }
@@ -142,6 +155,14 @@ bool CLineScanner::Start(const std::string& port, int first, int last)
         return false;
     }
     m_bStarted = true;
+    m_faults = FaultWatch{};
+    // Told inside the line's reading: listed from the event loop.
+    m_faults.lateAnswerCame = [this] {
+        QTimer::singleShot(0, &m_context, [this] {
+            if (IsRunning()) TakeLateAnswers();
+        });
+    };
+    m_keeper.SetFrameObserver(&m_faults);
     m_nNextId = m_result.first;
     QTimer::singleShot(0, &m_context, [this] { AskNext(); });
     return true;
@@ -173,10 +194,9 @@ void CLineScanner::AskId(int id)
         break;
     case CCommand::OpenResult::idInUse: {
         // A panel talks to this id: asking it here would only take that panel's turns.
-        const ScanAnswer open{id, ScanAnswer::Kind::openInPanel, {}, {}};
-        m_result.answers.push_back(open);
         ++m_result.tried;
-        if (m_hooks.found) m_hooks.found(open);
+        Record({id, ScanAnswer::Kind::openInPanel, {}, {}});
+        TakeLateAnswers();
         if (m_hooks.progress) m_hooks.progress(m_result.tried, Total());
         QTimer::singleShot(0, &m_context, [this] { AskNext(); });
         return;
@@ -245,12 +265,33 @@ void CLineScanner::FinishId(bool answered)
     m_nAsking = 0;
     m_nWaitingFor = 0;
     ++m_result.tried;
-    if (report) {
-        m_result.answers.push_back(answer);
-        if (m_hooks.found) m_hooks.found(answer);
-    }
+    if (report) Record(answer);
+    TakeLateAnswers();
     if (m_hooks.progress) m_hooks.progress(m_result.tried, Total());
     QTimer::singleShot(0, &m_context, [this] { AskNext(); });
+}
+
+void CLineScanner::Record(const ScanAnswer& answer)
+{
+    // In the order of the ids, whenever an answer came.
+    const auto at = std::find_if(
+        m_result.answers.begin(), m_result.answers.end(),
+        [&answer](const ScanAnswer& listed) { return listed.deviceId >= answer.deviceId; });
+    if (at != m_result.answers.end() && at->deviceId == answer.deviceId) {
+        // An unreadable answer that a good one followed late.
+        if (at->kind != ScanAnswer::Kind::garbled) return;
+        *at = answer;
+    } else {
+        m_result.answers.insert(at, answer);
+    }
+    if (m_hooks.found) m_hooks.found(answer);
+}
+
+void CLineScanner::TakeLateAnswers()
+{
+    const int firstUntried = m_result.first + m_result.tried;
+    for (const ScanAnswer& late : std::exchange(m_faults.lateAnswers, {}))
+        if (late.deviceId >= m_result.first && late.deviceId < firstUntried) Record(late);
 }
 
 void CLineScanner::LeaveLine()
@@ -260,6 +301,7 @@ void CLineScanner::LeaveLine()
     // writing until its answer has had its time, so the answer cannot meet their requests.
     m_probe.ClosePort();
     m_probe.ClearQueue();
+    m_keeper.SetFrameObserver(nullptr);
     m_keeper.ClosePort();
     m_nAsking = 0;
     m_nWaitingFor = 0;
@@ -269,6 +311,7 @@ void CLineScanner::Finish(ScanResult::End end)
 {
     m_waitTimer.stop();
     m_turnTimer.stop();
+    TakeLateAnswers();
     LeaveLine();
     m_result.end = end;
     if (m_hooks.finished) m_hooks.finished(m_result);

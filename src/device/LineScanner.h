@@ -58,7 +58,9 @@ struct ScanResult
 // and an id a panel has open is reported as open without being asked. Each id gets the time an
 // identification request and its answer take at 9600 baud and the processor's turnaround
 // (kProbeWait) after its request went out; an answer from any other address never counts for
-// the id asked. Runs on the Qt event loop of the thread that made it, like CPanelLogic.
+// the id asked, but an identification that comes late from an id already given up (a slow
+// processor or adapter) is still listed under its own id while the scan runs. Runs on the Qt
+// event loop of the thread that made it, like CPanelLogic.
 class CLineScanner
 {
 public:
@@ -79,8 +81,10 @@ public:
     struct Hooks
     {
         std::function<void(int tried, int total)> progress; // after each id
-        std::function<void(const ScanAnswer&)> found;       // each id that answered or is open
-        std::function<void(const ScanResult&)> finished;    // once, at the end
+        // Each id that answered, is open or answered unreadably, as it is heard: a late answer
+        // comes after those of later ids (Result() keeps the order of the ids).
+        std::function<void(const ScanAnswer&)> found;
+        std::function<void(const ScanResult&)> finished; // once, at the end
     };
 
     explicit CLineScanner(Hooks hooks = {}, WaitMode mode = WaitMode::timer);
@@ -113,11 +117,15 @@ public:
                            Hooks hooks = {});
 
 private:
+    // What the line shows besides the answers taken: unreadable bytes, and identifications
+    // from addresses no session on the line has now.
     class FaultWatch : public IFrameObserver
     {
     public:
         void OnFrame(const FrameEvent& event) override;
         bool sawFault = false;
+        std::vector<ScanAnswer> lateAnswers;
+        std::function<void()> lateAnswerCame;
     };
 
     intptr_t OnLinkMessage(unsigned message, uintptr_t wParam, intptr_t lParam);
@@ -127,6 +135,9 @@ private:
     void WriteProbe();
     void OnIdent();
     void FinishId(bool answered);
+    // Lists the identifications that came late from ids already given up.
+    void TakeLateAnswers();
+    void Record(const ScanAnswer& answer);
     void Finish(ScanResult::End end);
     void LeaveLine();
 

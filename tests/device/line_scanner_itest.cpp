@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -163,6 +164,31 @@ TEST_F(LineScan, UnreadableAnswersAreReportedAndTheScanGoesOn)
     EXPECT_EQ(AnswersOf(scanner.Result()), expected);
     EXPECT_NE(scanner.Result().Summary().find("unreadable answers from id 1, 2"), std::string::npos)
         << scanner.Result().Summary();
+}
+
+TEST_F(LineScan, AProcessorSlowerThanTheWaitIsStillListedUnderItsOwnId)
+{
+    StartLine({{0, 2}, {3, 3}});
+    SimFaults slow;
+    slow.answerDelayMs = 200;
+    line->Processor(2)->SetFaults(slow);
+    CLineScanner scanner(Recording(), CLineScanner::WaitMode::manual);
+    ASSERT_TRUE(scanner.Start(line->SlavePath(), 1, 4));
+    // Id 2's wait ends as soon as its request has arrived; its answer comes while the next ids
+    // are asked, and the scan does not end before it was heard.
+    ASSERT_TRUE(Drive(scanner, [&] {
+        if (scanner.WaitingFor() == 2 && !line->Processor(2)->FrameLog().empty()) scanner.EndWait();
+        const bool heardLate = std::count(found.begin(), found.end(), 2) == 1;
+        if (scanner.WaitingFor() == 4 && !heardLate)
+            onLine.insert(4);
+        else if (scanner.WaitingFor() == 4)
+            onLine.erase(4);
+    }));
+
+    const std::vector<Answer> expected = {{2, ScanAnswer::Kind::answered, "2400"},
+                                          {3, ScanAnswer::Kind::answered, "4800"}};
+    EXPECT_EQ(AnswersOf(scanner.Result()), expected);
+    EXPECT_EQ(std::set<int>(found.begin(), found.end()), (std::set<int>{2, 3}));
 }
 
 TEST_F(LineScan, TheWholeScanOnItsOwnTimerEndsOnALineWhereNothingAnswers)

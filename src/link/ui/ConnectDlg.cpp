@@ -251,7 +251,8 @@ void CConnectDlg::StartScan()
                                        .arg(tried)
                                        .arg(total));
     };
-    hooks.found = [this](const ScanAnswer& answer) { AddScanAnswer(answer); };
+    // A late answer belongs between those heard before it: the list follows the ids.
+    hooks.found = [this](const ScanAnswer&) { ShowScanAnswers(m_scanner->Result().answers); };
     hooks.finished = [this](const ScanResult& result) { OnScanFinished(result); };
     m_scanner = std::make_unique<CLineScanner>(std::move(hooks),
                                                ManualScanWait() ? CLineScanner::WaitMode::manual
@@ -280,14 +281,21 @@ void CConnectDlg::ShowScanRunning(bool running)
     m_pScanLast->setEnabled(!running);
 }
 
-void CConnectDlg::AddScanAnswer(const ScanAnswer& answer)
+void CConnectDlg::ShowScanAnswers(const std::vector<ScanAnswer>& answers)
 {
-    auto* item = new QListWidgetItem(QString::fromStdString(ScanLine(answer)), m_pScanList);
-    item->setData(Qt::UserRole, answer.deviceId);
-    // Only a processor that answered and is free can be chosen.
-    if (answer.kind != ScanAnswer::Kind::answered) {
-        item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
-        item->setForeground(m_pScanList->palette().brush(QPalette::Disabled, QPalette::Text));
+    const int chosen =
+        m_pScanList->currentItem() ? m_pScanList->currentItem()->data(Qt::UserRole).toInt() : 0;
+    m_pScanList->clear();
+    for (const ScanAnswer& answer : answers) {
+        auto* item = new QListWidgetItem(QString::fromStdString(ScanLine(answer)), m_pScanList);
+        item->setData(Qt::UserRole, answer.deviceId);
+        // Only a processor that answered and is free can be chosen.
+        if (answer.kind != ScanAnswer::Kind::answered) {
+            item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+            item->setForeground(m_pScanList->palette().brush(QPalette::Disabled, QPalette::Text));
+        } else if (answer.deviceId == chosen) {
+            m_pScanList->setCurrentItem(item);
+        }
     }
 }
 

@@ -88,7 +88,7 @@ private:
     void StartScan();
     void StopScan();
     void ShowScanRunning(bool running);
-    void AddScanAnswer(const ScanAnswer& answer);
+    void ShowScanAnswers(const std::vector<ScanAnswer>& answers);
     void OnScanFinished(const ScanResult& result);
     void OnScanItemChosen(QListWidgetItem* item);
     void FillPortList(const std::string& presetPort, const std::string& preferredPort);
