@@ -8,9 +8,12 @@
 #include "cli/ParameterTexts.h"
 #include "cli/ProgressLine.h"
 #include "cli/ScriptCommands.h"
+#include "cli/ServeCommand.h"
 #include "device/PanelLogic.h"
 #include "device/ReportTable.h"
 #include "link/FrameLog.h"
+#include "link/NetworkPort.h"
+#include "link/PortDiagnosis.h"
 #include "link/ports/SerialPorts.h"
 #include "model/Audio_Data.h"
 #include "model/DataDefine.h"
@@ -59,9 +62,15 @@ constexpr const char* kUsageText =
     "                       [--predicted-out P.txt]\n"
     "       vrkctl diff     A B   (each a FILE or --port DEV [--id N]) [--model M]\n"
     "       vrkctl doctor   --port DEV [--id N | --scan]\n"
+    "       vrkctl serve    --port DEV [--id N] [--model M] [--listen ADDR:PORT]\n"
+    "                       [--token-file F] [--tls-cert C --tls-key K]\n"
     "       vrkctl help | --help | -h | --version\n"
     "  --log FILE    any command: every frame to and from the processor, one line each\n"
-    "                (time, direction, summary, bytes), written to FILE\n"
+    "                (time, device id, direction, summary, bytes), written to FILE\n"
+    "  --rs485       any command with --port: open the serial device in the kernel's RS-485\n"
+    "                mode (RTS on while sending), for a native UART whose transceiver follows\n"
+    "                RTS; the command fails when the driver has no such mode. An adapter that\n"
+    "                switches direction by itself needs nothing; a network port has no mode\n"
     "  --port DEV    the serial port, a device path or a name in /dev, or a port on a\n"
     "                device server: tcp://HOST:PORT (raw) or rfc2217://HOST:PORT\n"
     "  --id N        the processor's device id, 1 to 250; default 1\n"
@@ -89,6 +98,12 @@ constexpr const char* kUsageText =
     "                nothing; --predicted-out writes the predicted response as \"frequency\n"
     "                level\" lines\n"
     "  --scan        doctor: poll device ids 1 to 250 and list those that answer\n"
+    "  serve         the remote page and its API (/api/v1/...) for the processor until SIGINT\n"
+    "                or SIGTERM; first line \"serving http://ADDR:PORT/\", then the page's\n"
+    "                address with its token; reconnects when the processor goes away\n"
+    "  --listen A:P  serve: the address and port (default 127.0.0.1:8480)\n"
+    "  --token-file F  serve: the token's file (default .vrk-remote-token here, mode 0600)\n"
+    "  --tls-cert C, --tls-key K  serve: HTTPS with this PEM certificate and key\n"
     "  --fast        get, put, backup, restore: write each message as soon as the last one\n"
     "                is answered instead of one per pump turn\n"
     "  --verify      put, store: read the program back afterwards (the working state for put)\n"
@@ -505,6 +520,27 @@ bool TakeLogOption(std::vector<std::string>& args, std::optional<std::string>& p
     return true;
 }
 
+// --rs485 may stand anywhere too; it goes with a command that opens a serial device. False (and
+// the reason) when the command has no such port.
+bool TakeRs485Option(std::vector<std::string>& args, bool& rs485, std::ostream& err)
+{
+    const auto taken = std::remove(args.begin(), args.end(), std::string("--rs485"));
+    rs485 = taken != args.end();
+    args.erase(taken, args.end());
+    if (!rs485) return true;
+    bool hasPort = false;
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] != "--port") continue;
+        hasPort = true;
+        if (IsNetworkPortName(args[i + 1])) {
+            err << "vrkctl: " << Rs485Advice(args[i + 1], 0) << '\n';
+            return false;
+        }
+    }
+    if (!hasPort) err << "vrkctl: --rs485 goes with a command that opens a port (--port DEV)\n";
+    return hasPort;
+}
+
 // -q may stand before the command too, as --log may: it goes behind the command, where every
 // command takes it.
 void MoveQuietAfterCommand(std::vector<std::string>& args)
@@ -525,6 +561,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (!args.empty() && IsScriptCommand(args[0]))
         return RunScriptCommand(args, out, err, errIsTerminal);
     if (!args.empty() && IsFitCommand(args[0])) return RunFitCommand(args, out, err, errIsTerminal);
+    if (!args.empty() && IsServeCommand(args[0])) return RunServeCommand(args, out, err);
     const std::optional<Options> options = Parse(args, err);
     if (!options) {
         err << kUsageText;
@@ -569,10 +606,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     std::vector<std::string> rest = args;
     std::optional<std::string> logPath;
-    if (!TakeLogOption(rest, logPath, err)) {
+    bool rs485 = false;
+    if (!TakeLogOption(rest, logPath, err) || !TakeRs485Option(rest, rs485, err)) {
         err << kUsageText;
         return usage;
     }
+    const CRs485Scope rs485Scope(rs485);
     MoveQuietAfterCommand(rest);
     if (!logPath) return RunCommand(rest, out, err, errIsTerminal);
     std::ofstream logFile(*logPath, std::ios::binary | std::ios::trunc);

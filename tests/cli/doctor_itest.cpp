@@ -43,6 +43,21 @@ TEST(VrkctlDoctor, HealthyLineReportsTheIdentificationAndModel)
     EXPECT_FALSE(Has(r.out, "PROBLEM")) << r.out;
 }
 
+// The kernel's RS-485 mode asked of a port whose driver has none (a pseudo-terminal) is the
+// problem named, and nothing is sent.
+TEST(VrkctlDoctor, AnRs485ModeThePortCannotTakeIsTheProblemNamed)
+{
+    CSimProcessor sim(2, 1);
+    ASSERT_TRUE(sim.Start());
+    const Result r = Doctor({"--port", sim.SlavePath(), "--rs485"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(Has(r.out, "PROBLEM  RS-485 mode cannot be set on " + sim.SlavePath() +
+                               ": its driver does not support it"))
+        << r.out;
+    EXPECT_FALSE(Has(r.out, "opened " + sim.SlavePath())) << r.out;
+    EXPECT_TRUE(sim.FrameLog().empty());
+}
+
 // Over a device server there is no device node to look at: the connection is checked instead,
 // and a name not of the form is refused before anything is opened.
 TEST(VrkctlDoctor, NetworkPortsAreCheckedByTheirConnection)

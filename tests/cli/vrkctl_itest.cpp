@@ -226,6 +226,13 @@ TEST_F(VrkctlOnSim, FailuresEndWithTheirStatusAndTheProgramsMessage)
         {Device("info", {"--log", Path("missing-dir/frames.txt")}), 3,
          "cannot write " + Path("missing-dir/frames.txt") + ": No such file or directory"},
         {Device("info", {"--log"}), 2, "--log needs a value"},
+        {{"info", "--rs485", "--port", "tcp://127.0.0.1:1"},
+         2,
+         "vrkctl: No RS-485 mode on a network port: the device server at tcp://127.0.0.1:1 "
+         "drives its own line; connect without RS-485"},
+        {{"report", Path("x.dia24"), "--rs485"},
+         2,
+         "--rs485 goes with a command that opens a port (--port DEV)"},
     };
     for (const Case& c : cases) {
         const Result r = Vrkctl(c.args);
@@ -267,7 +274,9 @@ TEST_F(VrkctlOnSim, LogWritesEveryFrameOfTheCommandInOrder)
     EXPECT_LT(Find(lines, "  recv  identification QZ_P_V1.0, model 2400  "), lines.size());
     EXPECT_EQ(Find(lines, "dropped"), lines.size()); // a healthy line drops nothing
 
-    const std::regex shape(R"( *(\d+)\.(\d{3})  (send|recv)  .+  [0-9A-F]{2}( [0-9A-F]{2})*)");
+    // Every frame names the processor's id, the one asked for, both ways.
+    const std::regex shape(
+        R"( *(\d+)\.(\d{3})  id   1  (send|recv)  .+  [0-9A-F]{2}( [0-9A-F]{2})*)");
     double last = 0;
     for (const std::string& line : lines) {
         std::smatch m;
