@@ -100,13 +100,13 @@ protected:
     int finishedCalls = 0;
 };
 
-TEST_F(LineScan, FindsExactlyTheProcessorsOnTheLineWithTheirModels)
+TEST_F(LineScan, FindsExactlyTheProcessorsOnTheLineWithTheirModelsAmongAllIds)
 {
     // A 4 in/8 out as 1, a 2 in/4 out as 2, a 4 in/8 out as 5.
     StartLine({{3, 1}, {0, 2}, {3, 5}});
     line->Processor(5)->SetIdentText("TOWER_V22");
     CLineScanner scanner(Recording(), CLineScanner::WaitMode::manual);
-    ASSERT_TRUE(scanner.Start(line->SlavePath(), 1, 7));
+    ASSERT_TRUE(scanner.Start(line->SlavePath()));
     ASSERT_TRUE(Drive(scanner));
 
     const ScanResult& result = scanner.Result();
@@ -117,10 +117,10 @@ TEST_F(LineScan, FindsExactlyTheProcessorsOnTheLineWithTheirModels)
     EXPECT_EQ(AnswersOf(result), expected);
     EXPECT_EQ(result.answers[2].ident, "TOWER_V22");
     EXPECT_EQ(found, (std::vector<int>{1, 2, 5}));
-    EXPECT_EQ(progress.back(), std::make_pair(7, 7));
+    EXPECT_EQ(progress.back(), std::make_pair(250, 250));
     EXPECT_EQ(finishedCalls, 1);
     EXPECT_EQ(result.Summary(),
-              "3 processors answered on " + line->SlavePath() + " (ids 1 to 7 tried)");
+              "3 processors answered on " + line->SlavePath() + " (ids 1 to 250 tried)");
     // Every processor was asked once, by its own address, and the port is closed again.
     for (int id : {1, 2, 5}) {
         const auto log = line->Processor(id)->FrameLog();
