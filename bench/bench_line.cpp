@@ -13,7 +13,8 @@
 //   such backups one after another).
 // - BackupBesideIdle: one processor's 30 programs read, fast mode, while two others on the line
 //   are connected and idle (their meters polled), beside the same transfer with the others not
-//   connected. Counters: alone_s, ratio_to_alone (at most 1.10).
+//   connected. Counters: alone_s, ratio_to_alone (at most 1.10), idle_requests_per_s and
+//   idle_wire_share (the idle panels' level polls and the part of the line's time they take).
 //
 // Each takes about a minute or more: the wire itself is slow. --benchmark_filter picks one.
 #include "BenchPanel.h"
@@ -231,7 +232,7 @@ void BM_BackupThree(benchmark::State& state)
 
 void BM_BackupBesideIdle(benchmark::State& state)
 {
-    double alone = 0, beside = 0, wire = 0;
+    double alone = 0, beside = 0, wire = 0, idleRequests = 0, idleWire = 0;
     for (auto _ : state) {
         {
             LineRig rig({1, 2, 3}, 1);
@@ -240,10 +241,26 @@ void BM_BackupBesideIdle(benchmark::State& state)
         }
         LineRig rig({1, 2, 3}, 3);
         if (!rig.Ready()) return state.SkipWithError("no connection");
+        std::vector<std::pair<size_t, size_t>> idleMarks;
+        for (const int id : {2, 3})
+            idleMarks.emplace_back(rig.Processor(id).FrameLog().size(),
+                                   rig.Processor(id).SentLog().size());
         beside = BackupAtOnce(rig, 1, wire);
         if (alone < 0 || beside < 0) return state.SkipWithError("a backup failed");
+        idleRequests = 0;
+        idleWire = 0;
+        for (size_t k = 0; k < 2; ++k) {
+            CSimProcessor& idle = rig.Processor(k == 0 ? 2 : 3);
+            const int requests = int(idle.FrameLog().size() - idleMarks[k].first);
+            idleRequests += requests;
+            idleWire += WireSeconds(idle, idleMarks[k].first, idleMarks[k].second, requests);
+        }
         state.SetIterationTime(beside);
     }
+    // What the two idle panels wrote while the transfer ran (their held level polls), and the
+    // share of the line's time their requests and answers took.
+    state.counters["idle_requests_per_s"] = idleRequests / beside;
+    state.counters["idle_wire_share"] = idleWire / beside;
     state.counters["alone_s"] = alone;
     state.counters["wire_limit_s"] = wire;
     state.counters["ratio_to_alone"] = beside / alone;
