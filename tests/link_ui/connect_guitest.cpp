@@ -485,6 +485,13 @@ TEST_F(ConnectScan, ListsWhatAnsweredAndAnIdOpenElsewhereAndChoosingOneFillsTheI
     // The id open in another panel cannot be taken from the list.
     ClickLine(dlg, 1);
     EXPECT_EQ(dlg.DeviceId(), 5);
+    EXPECT_TRUE(dlg.isVisible());
+    // Activating a processor (a double click, or Return on it) takes it and connects.
+    auto* list = dlg.ControlAs<QListWidget>(CConnectDlg::IDC_SCAN_LIST);
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.DeviceId(), 1);
 }
 
 TEST_F(ConnectScan, CancelStopsTheScanAndSaysHowFarItGot)
