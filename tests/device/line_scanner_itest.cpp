@@ -275,6 +275,25 @@ TEST_F(LineScan, AnIdOpenInAPanelIsShownOpenAndThePanelKeepsWorking)
     EXPECT_EQ(CLine::Find(line->SlavePath())->DeviceIds(), std::vector<int>{2});
 }
 
+TEST_F(LineScan, APortThatGoesAwayEndsTheScan)
+{
+    // The request for id 3 pulls the adapter out: its processor, the line's only one, goes.
+    StartLine({{3, 3}});
+    SimFaults unplug;
+    unplug.unplugAfterFrames = 0;
+    line->Processor(3)->SetFaults(unplug);
+    CLineScanner scanner(Recording(), CLineScanner::WaitMode::manual);
+    ASSERT_TRUE(scanner.Start(line->SlavePath(), 1, 9));
+    ASSERT_TRUE(Drive(scanner));
+
+    const ScanResult& result = scanner.Result();
+    EXPECT_EQ(result.end, ScanResult::End::portLost);
+    EXPECT_EQ(result.Summary(), "Nothing answered on " + line->SlavePath() +
+                                    " (ids 1 to 2 tried); the port went away during the scan");
+    EXPECT_EQ(finishedCalls, 1);
+    EXPECT_EQ(CLine::Find(line->SlavePath()), nullptr);
+}
+
 TEST_F(LineScan, APortThatCannotBeOpenedIsSaidAtOnce)
 {
     CLineScanner scanner(Recording(), CLineScanner::WaitMode::manual);
