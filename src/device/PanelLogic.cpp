@@ -200,7 +200,7 @@ bool CPanelLogic::Connect()
     m_strPort = choice->port;
     m_strPortShown =
         choice->shownName.empty() ? choice->port : choice->shownName + " (" + choice->port + ")";
-    switch (m_link.OpenPort(DevicePath(m_strPort), &m_target, choice->deviceId)) {
+    switch (m_link.OpenPort(DevicePath(m_strPort), &m_target, choice->deviceId, choice->rs485)) {
     case CCommand::OpenResult::ok:
         break;
     case CCommand::OpenResult::cannotOpen:
@@ -327,10 +327,12 @@ bool CPanelLogic::SendNextOnAnswer()
 
 bool CPanelLogic::HoldsLevelPoll() const
 {
-    // While another processor on the line transfers, the line's time is its transfer's:
-    // the meters here are read about once a second instead of at every turn of the pump.
-    const int ticksBetween = (kSharedLevelPollMs + m_family.tickMs - 1) / m_family.tickMs;
-    return m_nTicksSinceLevelPoll < ticksBetween && m_link.OthersTransfer();
+    // While another processor on the line transfers, the line's time is its transfer's: the
+    // quiet panels on it together read their meters about once a second (each one every
+    // second times their number) instead of at every turn of their pumps.
+    if (!m_link.OthersTransfer()) return false;
+    const int holdMs = kSharedLevelPollMs * std::max(1, m_link.QuietSessionsOnLine());
+    return m_nTicksSinceLevelPoll < (holdMs + m_family.tickMs - 1) / m_family.tickMs;
 }
 
 std::string CPanelLogic::WaitLimitDetail(bool heardBefore) const

@@ -90,7 +90,8 @@ public:
     // one has arrived instead of on the next pump turn. Still one message in flight, and the
     // wait limit still counts pump turns. Off by default (the paced transfer).
     static constexpr const char* kFastTransferKey = "Connect/FastTransfer";
-    // How often the meters are read while another processor on the same line transfers.
+    // How often the quiet panels on a line together read their meters while another processor
+    // on it transfers.
     static constexpr int kSharedLevelPollMs = 1000;
     void SetFastTransfer(bool fast) { m_bFastTransfer = fast; }
     bool IsFastTransfer() const { return m_bFastTransfer; }

@@ -27,7 +27,7 @@ unsigned CCommand::PortMessage()
 }
 
 CCommand::OpenResult CCommand::OpenPort(const std::string& portName, IMessageTarget* panel,
-                                        int deviceId)
+                                        int deviceId, bool rs485)
 {
     const bool asIs = (!portName.empty() && portName.front() == '/') || IsNetworkPortName(portName);
     const std::string path = asIs ? portName : "/dev/" + portName;
@@ -35,7 +35,7 @@ CCommand::OpenResult CCommand::OpenPort(const std::string& portName, IMessageTar
     m_nAnswers = 0;
     m_strPortPath = path;
     CLine::AttachResult result = CLine::AttachResult::ok;
-    m_line = CLine::Attach(path, *this, deviceId, panel, result, m_lOpenError);
+    m_line = CLine::Attach(path, *this, deviceId, panel, rs485, result, m_openFailure);
     switch (result) {
     case CLine::AttachResult::ok:
         break;
@@ -53,7 +53,9 @@ CCommand::OpenResult CCommand::OpenPort(const std::string& portName, IMessageTar
 
 std::string CCommand::OpenFailureAdvice() const
 {
-    return PortOpenAdvice(m_strPortPath, SerialResult::ToErrno(m_lOpenError));
+    const int error = SerialResult::ToErrno(m_openFailure.portError);
+    if (m_openFailure.rs485Refused) return Rs485Advice(m_strPortPath, error);
+    return PortOpenAdvice(m_strPortPath, error);
 }
 
 bool CCommand::ClosePort()

@@ -44,7 +44,10 @@ public:
     // no other session has it open; notifications to `panel`. A name starting with "/" is a
     // device path, tcp:// and rfc2217:// name a network port; any other name is looked for in
     // /dev. A device id another session on the line has is refused (idInUse).
-    OpenResult OpenPort(const std::string& portName, IMessageTarget* panel, int deviceId = 1);
+    // With rs485 a port opened here is put in the kernel's RS-485 mode (a line already open
+    // keeps the mode it was opened with).
+    OpenResult OpenPort(const std::string& portName, IMessageTarget* panel, int deviceId = 1,
+                        bool rs485 = false);
     // Leaves the line; the last session to leave closes the port.
     bool ClosePort();
     bool IsOpen() const { return m_line != nullptr; }
@@ -78,6 +81,8 @@ public:
     // Whether another session on the line has transfer messages queued: its transfer's time
     // is the line's, and routine polls of this one wait longer.
     bool OthersTransfer() const { return m_line && m_line->OthersTransfer(*this); }
+    // Sessions on this session's line that transfer nothing (this one among them when quiet).
+    int QuietSessionsOnLine() const { return m_line ? m_line->QuietSessionCount() : 1; }
     // A port event word as the port posted it: stale events (of a port closed or reopened
     // since) are dropped; "character received" reads. Returns false when the event says the
     // device went away (an adapter unplugged): nothing will answer on this port again.
@@ -135,7 +140,7 @@ private:
     IMessageTarget* m_hPanel = nullptr;
     std::shared_ptr<CLine> m_line;
     int m_nDeviceId = 1;
-    long m_lOpenError = 0;
+    CLine::OpenFailure m_openFailure;
     CSendDataQueue m_queue;
     CSendData* m_pHead = nullptr;
     CAudio_Data m_rxSet;

@@ -51,9 +51,10 @@ std::shared_ptr<CLine> CLine::Find(const std::string& path)
 }
 
 std::shared_ptr<CLine> CLine::Attach(const std::string& path, CCommand& session, int deviceId,
-                                     IMessageTarget* panel, AttachResult& result, long& portError)
+                                     IMessageTarget* panel, bool rs485, AttachResult& result,
+                                     OpenFailure& failure)
 {
-    portError = 0;
+    failure = {};
     std::shared_ptr<CLine> line = Find(path);
     if (line) {
         for (const Member& member : line->m_members) {
@@ -64,9 +65,15 @@ std::shared_ptr<CLine> CLine::Attach(const std::string& path, CCommand& session,
         }
     } else {
         line.reset(new CLine(path));
+        // The panel hears of the port's events from the moment it opens: a device server's
+        // answers to the line settings come while the line is set up, and an event told to
+        // nobody would leave the listener waiting for a read that never comes.
+        line->AddMember({&session, deviceId, panel});
         CCommandPort& port = line->m_port;
+        port.RequestRs485(rs485);
         if (port.Open(path, line.get()) != SerialResult::kSuccess) {
-            portError = port.GetLastError();
+            failure.portError = port.GetLastError();
+            failure.rs485Refused = port.Rs485Refused();
             result = AttachResult::cannotOpen;
             return nullptr;
         }
@@ -74,7 +81,7 @@ std::shared_ptr<CLine> CLine::Attach(const std::string& path, CCommand& session,
         if (port.Setup(9600, 8, CSerial::EParNone, CSerial::EStop1) != SerialResult::kSuccess ||
             port.SetupHandshaking(CSerial::EHandshakeOff) != SerialResult::kSuccess ||
             port.SetMask(CSerial::EEventAll) != SerialResult::kSuccess) {
-            portError = port.GetLastError();
+            failure.portError = port.GetLastError();
             result = AttachResult::cannotConfigure;
             return nullptr;
         }
@@ -82,14 +89,17 @@ std::shared_ptr<CLine> CLine::Attach(const std::string& path, CCommand& session,
         port.Purge();
         OpenLines()[LineKey(path)] = line;
     }
-    line->m_members.push_back({&session, deviceId, panel});
-    if (line->m_members.size() > 1) line->m_bShared = true;
-    {
-        std::lock_guard lock(line->m_panelsMutex);
-        line->m_panels.push_back(panel);
-    }
+    if (!line->MemberOf(session)) line->AddMember({&session, deviceId, panel});
     result = AttachResult::ok;
     return line;
+}
+
+void CLine::AddMember(const Member& member)
+{
+    m_members.push_back(member);
+    if (m_members.size() > 1) m_bShared = true;
+    std::lock_guard lock(m_panelsMutex);
+    m_panels.push_back(member.panel);
 }
 
 void CLine::Detach(CCommand& session)
@@ -193,6 +203,13 @@ bool CLine::OthersTransfer(const CCommand& session) const
     return std::any_of(m_members.begin(), m_members.end(), [&session](const Member& member) {
         return member.session != &session && member.session->HasTransferQueued();
     });
+}
+
+int CLine::QuietSessionCount() const
+{
+    return static_cast<int>(std::count_if(m_members.begin(), m_members.end(), [](const Member& m) {
+        return !m.session->HasTransferQueued();
+    }));
 }
 
 long CLine::Write(const void* data, size_t size, unsigned timeoutMs)

@@ -45,9 +45,16 @@ public:
 
     // The open line of the port, or a newly opened one. The session joins it with its device
     // id; a second session of the same id is refused.
+    // A line opened here asks for the kernel's RS-485 mode when rs485 is set; when it cannot be
+    // set, the open fails and rs485Refused says so.
+    struct OpenFailure
+    {
+        long portError = 0;
+        bool rs485Refused = false;
+    };
     static std::shared_ptr<CLine> Attach(const std::string& path, CCommand& session, int deviceId,
-                                         IMessageTarget* panel, AttachResult& result,
-                                         long& portError);
+                                         IMessageTarget* panel, bool rs485, AttachResult& result,
+                                         OpenFailure& failure);
     // The open line of the path, if there is one (another panel's).
     static std::shared_ptr<CLine> Find(const std::string& path);
 
@@ -71,6 +78,8 @@ public:
     void PassTurn(CCommand& session);
     // Whether a session other than this one has transfer messages queued.
     bool OthersTransfer(const CCommand& session) const;
+    // Sessions on the line without transfer messages queued.
+    int QuietSessionCount() const;
 
     long Write(const void* data, size_t size, unsigned timeoutMs);
     // A port event word as the port posted it to every panel on the line: stale events are
@@ -96,6 +105,7 @@ private:
     };
 
     explicit CLine(std::string path);
+    void AddMember(const Member& member);
     CCommand* SessionFor(uint8_t address) const;
     const Member* MemberOf(const CCommand& session) const;
     void GrantNext();

@@ -159,6 +159,7 @@ TEST_F(PanelsOnOneLine, ATransferIsWholeWhileOthersPollAndOneCloses)
     QTemporaryDir dir;
     const std::string bank = dir.filePath("mains").toStdString();
     mains.view.files.push_back(bank);
+    ASSERT_TRUE(RunUntil([&] { return subs.levelsSeen() > 0; }));
     const int levelsBefore = subs.levelsSeen();
     mains.logic.UploadAllPrograms();
     ASSERT_TRUE(RunUntil([&] { return mains.logic.LastProgramReceived() >= 10; }));
@@ -166,7 +167,8 @@ TEST_F(PanelsOnOneLine, ATransferIsWholeWhileOthersPollAndOneCloses)
     ASSERT_TRUE(RunUntil(
         [&] { return !mains.logic.IsConnected() || mains.logic.LastProgramReceived() == 30; }));
     ASSERT_TRUE(mains.logic.IsConnected()) << mains.view.messages.back().text;
-    EXPECT_GT(subs.levelsSeen(), levelsBefore); // held back, never stopped
+    // Held back while the other transferred, never stopped.
+    EXPECT_TRUE(RunUntil([&] { return subs.levelsSeen() > levelsBefore + 2; }));
     EXPECT_TRUE(subs.logic.IsConnected());
 
     // The bank holds what processor 1 keeps, and nothing of the others'.

@@ -148,3 +148,23 @@ TEST(PortDiagnosis, PermissionDeniedNamesTheGroupAndHowToJoinIt)
 }
 
 } // namespace
+
+namespace {
+
+// A session asking for the RS-485 mode on a device whose driver has none (a pseudo-terminal):
+// the open fails with the reason and leaves the device free for an open without it.
+TEST(PortDiagnosis, ARefusedRs485ModeFailsTheOpenAndSaysWhy)
+{
+    PtyPair pty;
+    PostedMessages owner;
+    CCommand link;
+    EXPECT_EQ(link.OpenPort(pty.SlavePath(), &owner, 1, true), CCommand::OpenResult::cannotOpen);
+    EXPECT_EQ(link.OpenFailureAdvice(),
+              "RS-485 mode cannot be set on " + pty.SlavePath() +
+                  ": its driver does not support it; an adapter that switches direction by "
+                  "itself needs no RS-485 mode, connect without it");
+    EXPECT_FALSE(CLine::Find(pty.SlavePath()));
+    EXPECT_EQ(link.OpenPort(pty.SlavePath(), &owner, 1), CCommand::OpenResult::ok);
+}
+
+} // namespace
