@@ -134,14 +134,14 @@ CLineScanner::~CLineScanner()
     LeaveLine();
 }
 
-bool CLineScanner::Start(const std::string& port, int first, int last)
+bool CLineScanner::Start(const std::string& port, int first, int last, bool rs485)
 {
     if (IsRunning()) return false;
     m_result = ScanResult{};
     m_result.port = port;
     m_result.first = std::clamp(first, kFirstId, kLastId);
     m_result.last = std::clamp(last, m_result.first, kLastId);
-    switch (m_keeper.OpenPort(port, &m_target, kKeeperId)) {
+    switch (m_keeper.OpenPort(port, &m_target, kKeeperId, rs485)) {
     case CCommand::OpenResult::ok:
         break;
     case CCommand::OpenResult::cannotOpen:
@@ -345,7 +345,7 @@ intptr_t CLineScanner::OnProbeMessage(unsigned message, uintptr_t, intptr_t)
     return 0;
 }
 
-ScanResult CLineScanner::Scan(const std::string& port, int first, int last, Hooks hooks)
+ScanResult CLineScanner::Scan(const std::string& port, int first, int last, Hooks hooks, bool rs485)
 {
     QEventLoop loop;
     const auto finished = std::move(hooks.finished);
@@ -354,6 +354,6 @@ ScanResult CLineScanner::Scan(const std::string& port, int first, int last, Hook
         loop.quit();
     };
     CLineScanner scanner(std::move(hooks));
-    if (scanner.Start(port, first, last)) loop.exec();
+    if (scanner.Start(port, first, last, rs485)) loop.exec();
     return scanner.Result();
 }

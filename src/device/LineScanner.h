@@ -93,10 +93,12 @@ public:
     CLineScanner& operator=(const CLineScanner&) = delete;
 
     // Starts a scan of ids first..last (clamped to 1..250) on a port (a device path, tcp://,
-    // rfc2217://, or a name looked for in /dev, as CCommand::OpenPort takes it). False when the
+    // rfc2217://, or a name looked for in /dev, as CCommand::OpenPort takes it); with rs485 a
+    // port the scan opens is put in the kernel's RS-485 mode, as a panel's would. False when the
     // port cannot be opened or a scan of the port runs already; Result() says why and no hook
     // is called. Otherwise the hooks are called from the event loop as the scan goes on.
-    bool Start(const std::string& port, int first = kFirstId, int last = kLastId);
+    bool Start(const std::string& port, int first = kFirstId, int last = kLastId,
+               bool rs485 = false);
     // Stops the scan: the request on the line is left to its answer's time, nothing more is
     // asked, and `finished` is called with End::cancelled. False when no scan runs.
     bool Cancel();
@@ -114,7 +116,7 @@ public:
 
     // Runs a whole scan in a local event loop and returns its result (for the command line).
     static ScanResult Scan(const std::string& port, int first = kFirstId, int last = kLastId,
-                           Hooks hooks = {});
+                           Hooks hooks = {}, bool rs485 = false);
 
 private:
     // What the line shows besides the answers taken: unreadable bytes, and identifications

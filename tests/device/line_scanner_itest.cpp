@@ -302,6 +302,16 @@ TEST_F(LineScan, APortThatCannotBeOpenedIsSaidAtOnce)
     EXPECT_EQ(scanner.Result().Summary().rfind("Unable to open COM-port", 0), 0u)
         << scanner.Result().Summary();
     EXPECT_EQ(finishedCalls, 0);
+
+    // A pseudo-terminal has no RS-485 mode: a scan that asks for it does not start.
+    StartLine({{3, 1}});
+    EXPECT_FALSE(scanner.Start(line->SlavePath(), 1, 2, true));
+    EXPECT_EQ(scanner.Result().end, ScanResult::End::cannotOpen);
+    EXPECT_NE(scanner.Result().Summary().find("RS-485"), std::string::npos)
+        << scanner.Result().Summary();
+    EXPECT_EQ(CLine::Find(line->SlavePath()), nullptr);
+    EXPECT_TRUE(line->Processor(1)->FrameLog().empty());
+    EXPECT_EQ(finishedCalls, 0);
 }
 
 } // namespace

@@ -257,7 +257,7 @@ void CConnectDlg::StartScan()
     m_scanner = std::make_unique<CLineScanner>(std::move(hooks),
                                                ManualScanWait() ? CLineScanner::WaitMode::manual
                                                                 : CLineScanner::WaitMode::timer);
-    if (!m_scanner->Start(DevicePath(), first, last)) {
+    if (!m_scanner->Start(DevicePath(), first, last, Rs485())) {
         m_pScanStatus->setText(QString::fromStdString(m_scanner->Result().Summary()));
         ShowMessageBox(m_scanner->Result().Summary());
         return;
