@@ -230,6 +230,9 @@ TEST_F(VrkctlOnSim, FailuresEndWithTheirStatusAndTheProgramsMessage)
          2,
          "vrkctl: No RS-485 mode on a network port: the device server at tcp://127.0.0.1:1 "
          "drives its own line; connect without RS-485"},
+        {Device("info", {"--rs485"}), 1,
+         "Unable to open COM-port\nRS-485 mode cannot be set on " + sim.SlavePath() +
+             ": its driver does not support it"},
         {{"report", Path("x.dia24"), "--rs485"},
          2,
          "--rs485 goes with a command that opens a port (--port DEV)"},
