@@ -97,7 +97,6 @@ std::shared_ptr<CLine> CLine::Attach(const std::string& path, CCommand& session,
 void CLine::AddMember(const Member& member)
 {
     m_members.push_back(member);
-    if (m_members.size() > 1) m_bShared = true;
     std::lock_guard lock(m_panelsMutex);
     m_panels.push_back(member.panel);
 }
@@ -140,11 +139,12 @@ const CLine::Member* CLine::MemberOf(const CCommand& session) const
     return nullptr;
 }
 
-CCommand* CLine::SessionFor(uint8_t address) const
+CCommand* CLine::SessionFor(uint8_t address)
 {
-    // A port only ever opened for one session takes every answer as its own, as it always
-    // did; once shared, an answer belongs to its address alone.
-    if (!m_bShared && m_members.size() == 1) return m_members.front().session;
+    // A port with one session takes every answer as its own, as a port of its own always did;
+    // while it is shared, or a session that left may still be answered, an answer belongs to
+    // its address alone.
+    if (m_members.size() == 1 && !IsReservedForOrphan()) return m_members.front().session;
     for (const Member& member : m_members)
         if (member.deviceId == address) return member.session;
     return nullptr;

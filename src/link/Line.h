@@ -106,7 +106,7 @@ private:
 
     explicit CLine(std::string path);
     void AddMember(const Member& member);
-    CCommand* SessionFor(uint8_t address) const;
+    CCommand* SessionFor(uint8_t address);
     const Member* MemberOf(const CCommand& session) const;
     void GrantNext();
     bool IsReservedForOrphan();
@@ -121,7 +121,6 @@ private:
     std::string m_strPath;
     CCommandPort m_port;
     std::vector<Member> m_members;
-    bool m_bShared = false;           // more than one session has been on it
     mutable std::mutex m_panelsMutex; // the listener thread posts to the panels
     std::vector<IMessageTarget*> m_panels;
 
