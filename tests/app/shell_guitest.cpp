@@ -169,6 +169,7 @@ TEST_F(Shell, MenusHoldEveryItemWithItsCommandNumber)
                                                 "VRK480=32773",
                                                 "-",
                                                 "Frame &Log...=32790",
+                                                "Remote &Access...=32791",
                                                 "[&Window]",
                                                 "&Cascade=57650",
                                                 "&Tile=57651",
