@@ -18,6 +18,7 @@
 #include "link/ui/ConnectDlg.h"
 #include "link/ui/DisplayDlg.h"
 #include "link/ui/FrameLogWnd.h"
+#include "manage/RemoteAccessDlg.h"
 #include "platform/ImageFile.h"
 #include "platform/ScreenFit.h"
 #include "sim/SimLine.h"
@@ -281,6 +282,10 @@ int TourEveryWindow(const WindowTour& tour)
                 VisitPanel(tour, frame, child48, "17-panel-4in8out-connected");
                 tour.window(&frameLog, "19-frame-log");
                 frameLog.hide();
+                // Stopped: a tour starts no server (no port is taken, no token file written).
+                CRemoteAccessDlg& remote = CRemoteAccessDlg::ShowFor(*panel24);
+                tour.window(&remote, "21-remote-access");
+                remote.hide();
                 ShootPanelWindows(*panel24, QStringLiteral("2in4out"), tour.window);
                 ShootPanelWindows(*panel48, QStringLiteral("4in8out"), tour.window);
             } else {
