@@ -2,19 +2,9 @@
 
 #include "model/Audio_Channel.h"
 #include "model/DataDefine.h"
+#include "model/EqFilterText.h"
 
 #include <algorithm>
-
-namespace {
-
-bool SetIfDiffers(int now, int wanted, CFilter& band, void (CFilter::*setter)(int))
-{
-    if (now == wanted) return false;
-    (band.*setter)(wanted);
-    return true;
-}
-
-} // namespace
 
 GridCurve PredictedResponse(const GridCurve& measured, const CAudio_Channel& channel)
 {
@@ -43,17 +33,14 @@ bool ApplyFitBands(const std::array<FitBand, kFitBands>& bands,
     for (int j = 0; j < count; ++j) {
         if (!allowed[static_cast<size_t>(j)]) continue;
         const FitBand& wanted = bands[static_cast<size_t>(j)];
-        CFilter& band = channel.Band(j);
-        changed |= SetIfDiffers(band.Type(), wanted.type, band, &CFilter::SetType);
-        changed |= SetIfDiffers(band.Freq(), wanted.freq, band, &CFilter::SetFreq);
-        changed |= SetIfDiffers(band.GainCode(), wanted.gainStep, band, &CFilter::SetGainStep);
-        if (wanted.type == CFilter::peaking)
-            changed |= SetIfDiffers(band.BandwidthCode(), wanted.bandwidthStep, band,
-                                    &CFilter::SetBandwidthStep);
-        else
-            changed |= SetIfDiffers(band.Slope(), wanted.slope, band, &CFilter::SetSlope);
-        // Last: the gain setter derives the bypass; a fitted band is on unless it is flat.
-        changed |= SetIfDiffers(band.Bypass(), wanted.Active() ? 0 : 1, band, &CFilter::SetBypass);
+        // A fitted band is on unless it is flat.
+        EqBandSteps steps;
+        steps.type = wanted.type;
+        steps.freq = wanted.freq;
+        steps.gainStep = wanted.gainStep;
+        steps.bandwidthStep = wanted.bandwidthStep;
+        steps.slope = wanted.slope;
+        changed |= SetBandSteps(channel.Band(j), steps);
     }
     if (changed) channel.CalcCurve();
     return changed;

@@ -310,6 +310,21 @@ std::string CEqFilterText::Write(const CAudio_Channel& channel)
     return out.str();
 }
 
+bool SetBandSteps(CFilter& band, const EqBandSteps& steps)
+{
+    bool changed = SetIfDiffers(band.Type(), steps.type, band, &CFilter::SetType);
+    changed |= SetIfDiffers(band.Freq(), steps.freq, band, &CFilter::SetFreq);
+    changed |= SetIfDiffers(band.GainCode(), steps.gainStep, band, &CFilter::SetGainStep);
+    if (steps.type == CFilter::peaking)
+        changed |= SetIfDiffers(band.BandwidthCode(), steps.bandwidthStep, band,
+                                &CFilter::SetBandwidthStep);
+    else
+        changed |= SetIfDiffers(band.Slope(), steps.slope, band, &CFilter::SetSlope);
+    const int bypass = !steps.on || steps.gainStep == kEqGainStepZeroDb ? 1 : 0;
+    changed |= SetIfDiffers(band.Bypass(), bypass, band, &CFilter::SetBypass);
+    return changed;
+}
+
 bool CEqFilterText::Apply(const EqImport& import, CAudio_Channel& channel)
 {
     bool changed = false;
@@ -321,19 +336,7 @@ bool CEqFilterText::Apply(const EqImport& import, CAudio_Channel& channel)
             changed |= SetIfDiffers(band.Bypass(), 1, band, &CFilter::SetBypass);
             continue;
         }
-        const EqBandSteps& wanted = *filter;
-        changed |= SetIfDiffers(band.Type(), wanted.type, band, &CFilter::SetType);
-        changed |= SetIfDiffers(band.Freq(), wanted.freq, band, &CFilter::SetFreq);
-        changed |= SetIfDiffers(band.GainCode(), wanted.gainStep, band, &CFilter::SetGainStep);
-        if (wanted.type == CFilter::peaking)
-            changed |= SetIfDiffers(band.BandwidthCode(), wanted.bandwidthStep, band,
-                                    &CFilter::SetBandwidthStep);
-        else
-            changed |= SetIfDiffers(band.Slope(), wanted.slope, band, &CFilter::SetSlope);
-        // Last: the gain setter derives the bypass, and an imported filter is on unless it is
-        // switched off or flat.
-        const int bypass = !wanted.on || wanted.gainStep == kEqGainStepZeroDb ? 1 : 0;
-        changed |= SetIfDiffers(band.Bypass(), bypass, band, &CFilter::SetBypass);
+        changed |= SetBandSteps(band, *filter);
     }
     if (changed) channel.CalcCurve();
     return changed;

@@ -4,6 +4,7 @@
 #include <vector>
 
 class CAudio_Channel;
+class CFilter;
 
 // One filter of a filter list, taken into the processor's steps.
 struct EqBandSteps
@@ -34,6 +35,12 @@ struct EqImport
 // list gives the bands its first six filters that are on, in the list's order; its "OFF"
 // filters are skipped. Values are quantised to the processor's steps: whole hertz, 0.1 dB, the
 // bandwidth step whose Q in the Q table is nearest.
+// Sets a band to the steps through its setters, so that the change marks send what changed:
+// type, frequency, gain, then the bandwidth of a peaking band or the slope of a shelf, and last
+// the bypass (the gain setter derives it): on unless steps.on is false or the gain is flat.
+// True when anything changed.
+bool SetBandSteps(CFilter& band, const EqBandSteps& steps);
+
 class CEqFilterText
 {
 public:

@@ -7,6 +7,7 @@
 #include "model/TarnQZLinkDoc.h"
 #include "sim/SimLine.h"
 #include "support/qt/RecordingView.h"
+#include "support/qt/RunUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,17 +17,6 @@
 #include <set>
 
 namespace {
-
-bool RunUntil(const std::function<bool()>& condition, int limitMs = 60000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 struct Answer
 {

@@ -9,6 +9,7 @@
 #include "sim/SimFaultSwitches.h"
 #include "sim/SimLine.h"
 #include "support/qt/RecordingView.h"
+#include "support/qt/RunUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,18 +35,6 @@ struct Panel
     CPanelLogic logic;
     int levelsSeen() const { return static_cast<int>(view.levels.size()); }
 };
-
-// Runs the event loop until the condition holds; false after a generous limit.
-bool RunUntil(const std::function<bool()>& condition, int limitMs = 60000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class PanelsOnOneLine : public ::testing::Test
 {
