@@ -130,7 +130,9 @@ int CheckDirectory(const std::filesystem::path& directory, bool reading, std::os
 // --id all: the ids that answer a scan of the port, the scan's summary on err.
 std::optional<std::vector<int>> ScanForIds(const std::string& port, bool quiet, std::ostream& err)
 {
-    const ScanResult scan = CLineScanner::Scan(port);
+    // The scan opens the port as the devices' sessions will (--rs485 included).
+    const ScanResult scan = CLineScanner::Scan(port, CLineScanner::kFirstId, CLineScanner::kLastId,
+                                               {}, CRs485Scope::Current());
     std::vector<int> ids;
     for (const ScanAnswer& answer : scan.answers)
         if (answer.kind == ScanAnswer::Kind::answered) ids.push_back(answer.deviceId);
