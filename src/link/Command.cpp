@@ -3,7 +3,6 @@
 #include "link/Frame.h"
 #include "link/MessageTarget.h"
 #include "link/NetworkPort.h"
-#include "link/PortDiagnosis.h"
 
 #include <algorithm>
 #include <optional>
@@ -35,7 +34,7 @@ CCommand::OpenResult CCommand::OpenPort(const std::string& portName, IMessageTar
     m_nAnswers = 0;
     m_strPortPath = path;
     CLine::AttachResult result = CLine::AttachResult::ok;
-    m_line = CLine::Attach(path, *this, deviceId, panel, rs485, result, m_openFailure);
+    m_line = CLine::Attach(path, *this, deviceId, panel, rs485, result, m_strOpenAdvice);
     switch (result) {
     case CLine::AttachResult::ok:
         break;
@@ -53,9 +52,7 @@ CCommand::OpenResult CCommand::OpenPort(const std::string& portName, IMessageTar
 
 std::string CCommand::OpenFailureAdvice() const
 {
-    const int error = SerialResult::ToErrno(m_openFailure.portError);
-    if (m_openFailure.rs485Refused) return Rs485Advice(m_strPortPath, error);
-    return PortOpenAdvice(m_strPortPath, error);
+    return m_strOpenAdvice;
 }
 
 bool CCommand::ClosePort()
@@ -181,7 +178,7 @@ void CCommand::TakeFrame(const ReceivedFrame& frame, std::span<const uint8_t> by
     // a transfer's next message) then follows it in the log.
     if (m_pObserver) {
         ReportReceived(bytes, outcome);
-        ReportTrailing(frameRest, chunkRest);
+        ReportTrailing({m_pObserver}, frameRest, chunkRest);
     }
     if (!outcome.message.empty()) ShowText(outcome.message);
     if (outcome.notification != 0) Notify(outcome.notification, outcome.wParam, outcome.posted);
@@ -214,20 +211,6 @@ void CCommand::ReportSent(const CSendData& head, Clock::time_point written, bool
     event.bytes = std::span<const uint8_t>(wire.data(), kWritePrefix.size() + length);
     event.frameOffset = kWritePrefix.size();
     event.writeFailed = writeFailed;
-    m_pObserver->OnFrame(event);
-}
-
-void CCommand::ReportTrailing(std::span<const uint8_t> frameRest,
-                              std::span<const uint8_t> chunkRest)
-{
-    if (frameRest.empty() && chunkRest.empty()) return;
-    std::vector<uint8_t> rest(frameRest.begin(), frameRest.end());
-    rest.insert(rest.end(), chunkRest.begin(), chunkRest.end());
-    FrameEvent event;
-    event.time = Clock::now();
-    event.bytes = rest;
-    event.fault = FrameFault::trailing;
-    event.action = AnswerAction::DropFrame;
     m_pObserver->OnFrame(event);
 }
 

@@ -130,7 +130,6 @@ private:
     void ReleaseLine();
     void ReportSent(const CSendData& head, std::chrono::steady_clock::time_point written,
                     bool writeFailed);
-    void ReportTrailing(std::span<const uint8_t> frameRest, std::span<const uint8_t> chunkRest);
     void ReportReceived(std::span<const uint8_t> frame, const AnswerOutcome& outcome);
     void Answered();
     void Notify(unsigned message, uintptr_t wParam, bool post);
@@ -140,7 +139,7 @@ private:
     IMessageTarget* m_hPanel = nullptr;
     std::shared_ptr<CLine> m_line;
     int m_nDeviceId = 1;
-    CLine::OpenFailure m_openFailure;
+    std::string m_strOpenAdvice;
     CSendDataQueue m_queue;
     CSendData* m_pHead = nullptr;
     CAudio_Data m_rxSet;

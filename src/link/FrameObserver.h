@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Why received bytes were not taken as a frame.
 enum class FrameFault {
@@ -42,3 +43,12 @@ public:
     virtual ~IFrameObserver() = default;
     virtual void OnFrame(const FrameEvent& event) = 0;
 };
+
+// Tells every observer once of bytes dropped unread: garbage, a frame that is not good, an
+// answer nobody asked for.
+void ReportDropped(const std::vector<IFrameObserver*>& observers, FrameFault fault,
+                   std::span<const uint8_t> bytes);
+// Tells them of what came after a frame and went with it: the rest of the frame's assembly,
+// then the rest of its read; nothing when there was none.
+void ReportTrailing(const std::vector<IFrameObserver*>& observers,
+                    std::span<const uint8_t> frameRest, std::span<const uint8_t> chunkRest);

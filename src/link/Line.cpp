@@ -3,6 +3,7 @@
 #include "link/Command.h"
 #include "link/Frame.h"
 #include "link/NetworkPort.h"
+#include "link/PortDiagnosis.h"
 
 #include <algorithm>
 #include <climits>
@@ -52,9 +53,9 @@ std::shared_ptr<CLine> CLine::Find(const std::string& path)
 
 std::shared_ptr<CLine> CLine::Attach(const std::string& path, CCommand& session, int deviceId,
                                      IMessageTarget* panel, bool rs485, AttachResult& result,
-                                     OpenFailure& failure)
+                                     std::string& openAdvice)
 {
-    failure = {};
+    openAdvice.clear();
     std::shared_ptr<CLine> line = Find(path);
     if (line) {
         for (const Member& member : line->m_members) {
@@ -72,8 +73,7 @@ std::shared_ptr<CLine> CLine::Attach(const std::string& path, CCommand& session,
         CCommandPort& port = line->m_port;
         port.RequestRs485(rs485);
         if (port.Open(path, line.get()) != SerialResult::kSuccess) {
-            failure.portError = port.GetLastError();
-            failure.rs485Refused = port.Rs485Refused();
+            openAdvice = PortOpenAdvice(path, port);
             result = AttachResult::cannotOpen;
             return nullptr;
         }
@@ -81,7 +81,7 @@ std::shared_ptr<CLine> CLine::Attach(const std::string& path, CCommand& session,
         if (port.Setup(9600, 8, CSerial::EParNone, CSerial::EStop1) != SerialResult::kSuccess ||
             port.SetupHandshaking(CSerial::EHandshakeOff) != SerialResult::kSuccess ||
             port.SetMask(CSerial::EEventAll) != SerialResult::kSuccess) {
-            failure.portError = port.GetLastError();
+            openAdvice = PortOpenAdvice(path, port);
             result = AttachResult::cannotConfigure;
             return nullptr;
         }
@@ -288,8 +288,8 @@ void CLine::Receive(CCommand* caller)
 
     const int expected = FrameLengthFor(m_rxFrame[8]);
     if (expected > kRxBufferSize) {
-        ReportToAll(FrameFault::tooLong,
-                    std::span<const uint8_t>(m_rxFrame.data(), static_cast<size_t>(m_nRxCount)));
+        ReportDropped(Observers(), FrameFault::tooLong,
+                      std::span<const uint8_t>(m_rxFrame.data(), static_cast<size_t>(m_nRxCount)));
         ResetAssembly();
         return;
     }
@@ -313,16 +313,17 @@ void CLine::DeliverFrame(std::span<const uint8_t> frame, std::span<const uint8_t
 {
     const std::optional<ReceivedFrame> parsed = ParseFrame(frame);
     if (!parsed) {
-        ReportToAll(frame.back() != kFrameEnd ? FrameFault::badEnd : FrameFault::badCheck, frame);
-        ReportTrailing(frameRest, chunkRest);
+        ReportDropped(Observers(),
+                      frame.back() != kFrameEnd ? FrameFault::badEnd : FrameFault::badCheck, frame);
+        ReportTrailing(Observers(), frameRest, chunkRest);
         return;
     }
     CCommand* session = SessionFor(parsed->header.address);
     if (!session) {
         // An answer nobody on the line asked for: the late answer of a session that left, or
         // a processor whose id no panel has open. It can never complete another's request.
-        ReportToAll(FrameFault::foreignAddress, frame);
-        ReportTrailing(frameRest, chunkRest);
+        ReportDropped(Observers(), FrameFault::foreignAddress, frame);
+        ReportTrailing(Observers(), frameRest, chunkRest);
         if (m_bOrphanAnswerDue) {
             m_bOrphanAnswerDue = false;
             GrantNext();
@@ -336,20 +337,15 @@ void CLine::DeliverFrame(std::span<const uint8_t> frame, std::span<const uint8_t
             member->panel->PostMessage(WM_LINK_ANSWERED, 0, 0);
 }
 
-void CLine::ReportToAll(FrameFault fault, std::span<const uint8_t> bytes)
+std::vector<IFrameObserver*> CLine::Observers() const
 {
-    FrameEvent event;
-    event.time = Clock::now();
-    event.bytes = bytes;
-    event.fault = fault;
-    event.action = AnswerAction::DropFrame;
-    std::vector<IFrameObserver*> told;
+    std::vector<IFrameObserver*> observers;
     for (const Member& member : m_members) {
         IFrameObserver* observer = member.session->FrameObserver();
-        if (!observer || std::find(told.begin(), told.end(), observer) != told.end()) continue;
-        told.push_back(observer);
-        observer->OnFrame(event);
+        if (observer && std::find(observers.begin(), observers.end(), observer) == observers.end())
+            observers.push_back(observer);
     }
+    return observers;
 }
 
 void CLine::ReportHunted(std::span<const uint8_t> skipped)
@@ -358,13 +354,6 @@ void CLine::ReportHunted(std::span<const uint8_t> skipped)
     const auto last =
         std::find_if(skipped.rbegin(), skipped.rend(), [](uint8_t byte) { return byte != 0xFF; });
     if (last == skipped.rend()) return;
-    ReportToAll(FrameFault::garbage, skipped.first(static_cast<size_t>(skipped.rend() - last)));
-}
-
-void CLine::ReportTrailing(std::span<const uint8_t> frameRest, std::span<const uint8_t> chunkRest)
-{
-    if (frameRest.empty() && chunkRest.empty()) return;
-    std::vector<uint8_t> rest(frameRest.begin(), frameRest.end());
-    rest.insert(rest.end(), chunkRest.begin(), chunkRest.end());
-    ReportToAll(FrameFault::trailing, rest);
+    ReportDropped(Observers(), FrameFault::garbage,
+                  skipped.first(static_cast<size_t>(skipped.rend() - last)));
 }

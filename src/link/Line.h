@@ -45,16 +45,11 @@ public:
 
     // The open line of the port, or a newly opened one. The session joins it with its device
     // id; a second session of the same id is refused.
-    // A line opened here asks for the kernel's RS-485 mode when rs485 is set; when it cannot be
-    // set, the open fails and rs485Refused says so.
-    struct OpenFailure
-    {
-        long portError = 0;
-        bool rs485Refused = false;
-    };
+    // A line opened here asks for the kernel's RS-485 mode when rs485 is set (the open fails
+    // when it cannot be set). A failed open leaves one line on why in openAdvice.
     static std::shared_ptr<CLine> Attach(const std::string& path, CCommand& session, int deviceId,
                                          IMessageTarget* panel, bool rs485, AttachResult& result,
-                                         OpenFailure& failure);
+                                         std::string& openAdvice);
     // The open line of the path, if there is one (another panel's).
     static std::shared_ptr<CLine> Find(const std::string& path);
 
@@ -113,10 +108,10 @@ private:
     void ResetAssembly();
     void DeliverFrame(std::span<const uint8_t> frame, std::span<const uint8_t> frameRest,
                       std::span<const uint8_t> chunkRest, CCommand* caller);
-    // Line-level events (garbage, bad frames, answers nobody asked for) go to every observer.
-    void ReportToAll(FrameFault fault, std::span<const uint8_t> bytes);
+    // Line-level events (garbage, bad frames, answers nobody asked for) go to every session's
+    // observer, each told once.
+    std::vector<IFrameObserver*> Observers() const;
     void ReportHunted(std::span<const uint8_t> skipped);
-    void ReportTrailing(std::span<const uint8_t> frameRest, std::span<const uint8_t> chunkRest);
 
     std::string m_strPath;
     CCommandPort m_port;
